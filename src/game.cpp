@@ -1,0 +1,265 @@
+#include "game.h"
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+using Score = std::int64_t;
+constexpr Score score_max = std::numeric_limits<Score>::max();
+constexpr Score score_min = std::numeric_limits<Score>::min();
+
+// The score has no ceiling, so everything computed from it saturates
+// instead of wrapping.
+Score saturating_add(Score a, Score b) {
+  Score sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? score_max : score_min;
+  return sum;
+}
+Score saturating_mul(Score a, Score b) {
+  Score product = 0;
+  if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? score_min : score_max;
+  return product;
+}
+
+constexpr int strip_width = 85;
+constexpr SDL_Color strip_colour{50, 50, 50, 255};
+constexpr SDL_Color score_colour{255, 255, 255, 255};
+constexpr SDL_Color game_over_colour{0, 0, 0, 255};
+constexpr int escape_line = 1000;  // an obstacle past this top edge got away
+
+template <typename T>
+void draw_then_update(const SpriteGroup<T>& group, SDL_Renderer* screen) {
+  group.draw(screen);
+  group.update();
+}
+
+// The arrow keys of the stack, by the direction each one clears.
+int direction_of_key(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_a: return 1;
+    case SDLK_s: return 2;
+    case SDLK_d: return 3;
+    case SDLK_w: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+SystemClock::SystemClock()
+    : start_(SDL_GetPerformanceCounter()),
+      counts_per_ms_(static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0) {}
+
+std::uint64_t SystemClock::ticks() { return SDL_GetTicks64(); }
+
+double SystemClock::now() {
+  return static_cast<double>(SDL_GetPerformanceCounter() - start_) / counts_per_ms_;
+}
+
+void SystemClock::sleep_until(double moment) {
+  // SDL_Delay overshoots by a millisecond or more: it sleeps the bulk of the
+  // wait and the last stretch is spun on the performance counter.
+  constexpr double spin_margin = 2.0;
+  for (double left = moment - now(); left > 0; left = moment - now()) {
+    if (left > spin_margin) {
+      SDL_Delay(static_cast<Uint32>(left - spin_margin));
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+void FrameLimiter::tick(std::int64_t fps) {
+  const auto period = static_cast<double>(1000 / fps);
+  time_.sleep_until(last_return_ + period);
+  last_return_ = time_.now();
+}
+
+FontPtr open_font(const std::string& path, int size) {
+  FontPtr opened(TTF_OpenFont(path.c_str(), size));
+  if (!opened) fail_with_sdl_error(path);
+  return opened;
+}
+
+std::shared_ptr<Arrow> lowest_arrow(const SpriteGroup<Arrow>& arrows) {
+  std::shared_ptr<Arrow> lowest;
+  for (const auto& arrow : arrows.snapshot()) {
+    if (!lowest || arrow->rect.y > lowest->rect.y) lowest = arrow;
+  }
+  return lowest;
+}
+
+Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics)
+    : screen(target),
+      time(time_source),
+      random(random_source),
+      out(diagnostics),
+      clock(time),
+      bg(load_image("Assets/Field.png")),
+      font(open_font("Assets/OpenSans-Bold.ttf", 30)),
+      font2(open_font("Assets/OpenSans-Bold.ttf", 50)),
+      mower(std::make_shared<Player>(WIDTH / 2, 615, "player")),
+      goal(std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows")) {
+  mower_group.add(mower);
+  arrow_group.add(goal);
+}
+
+void Game::frame() {
+  set_frame_rate();
+  draw_field_and_score();
+  draw_then_update(mower_group, screen);
+  draw_then_update(arrow_group, screen);
+  draw_then_update(enemy_group, screen);
+  spawn_step();
+  obstacle_pass();
+  event_pass();
+  if (overflow_check()) return;  // the game has ended: this frame is never shown
+  clock.tick(fps);
+  present();
+}
+
+// Every point makes the game ten frames a second faster.
+void Game::set_frame_rate() { fps = saturating_add(60, saturating_mul(10, score_value)); }
+
+void Game::draw_field_and_score() {
+  TurnedImage(bg, 0).draw(screen, 0, field_scroll);
+  // The picture's lower half repeats its upper half, so the jump back after
+  // drawing offset 0 does not show.
+  field_scroll += scroll_speed;
+  if (field_scroll > 0) field_scroll = -750;
+
+  const SDL_Rect strip{0, 0, strip_width, HEIGHT};
+  SDL_SetRenderDrawColor(screen, strip_colour.r, strip_colour.g, strip_colour.b, strip_colour.a);
+  if (SDL_RenderFillRect(screen, &strip) != 0) fail_with_sdl_error("SDL_RenderFillRect");
+  show_score();
+}
+
+void Game::show_score() {
+  draw_text_centred(font.get(), "Score: " + std::to_string(score_value), score_colour, WIDTH / 2,
+                    static_cast<int>(HEIGHT * 0.05));
+}
+
+void Game::game_over() {
+  draw_text_centred(font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2);
+}
+
+void Game::draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx,
+                             int cy) {
+  SurfacePtr rendered(TTF_RenderUTF8_Blended(text_font, text.c_str(), colour));
+  if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
+  const Image label(std::move(rendered));
+  TurnedImage(label, 0).draw(screen, cx - label.width() / 2, cy - label.height() / 2);
+}
+
+std::int64_t Game::release_interval() const { return saturating_add(1500, saturating_mul(-2, score_value)); }
+
+void Game::spawn_step() {
+  // The roll is made every frame, whether or not anything is released.
+  difficulty = saturating_mul(score_value, random.between(1, 100));
+  const auto now = static_cast<std::int64_t>(time.ticks());
+  if (now - now_time <= release_interval()) return;
+  // A roll of exactly 300 releases nothing, and the next frame tries again.
+  if (difficulty == 300) return;
+  const char* kind = difficulty > 300 ? "ent" : "log";
+  enemy_group.add(std::make_shared<Enemy>(random.between(50, 550), -100, kind));
+  now_time = now;
+}
+
+void Game::obstacle_pass() {
+  // The snapshot keeps each obstacle alive through its whole turn, even
+  // once it has been killed.
+  for (const auto& enemy : enemy_group.snapshot()) {
+    if (mower->rect.overlaps(enemy->rect)) {
+      add_score(enemy->folder == "ent" ? 2 : 1);
+      enemy->kill();
+      add_reward_arrows(*enemy);
+    }
+    stacking_pass();
+    if (enemy->rect.y > escape_line) {
+      enemy->kill();
+      game_over();
+    }
+  }
+}
+
+void Game::add_reward_arrows(const Enemy& hit) {
+  const int count = hit.folder == "ent" ? 4 : 2;
+  for (int above = 1; above <= count; ++above) {
+    arrow_group.add(std::make_shared<Arrow>(0, -100 * above, random.between(1, 4), "arrows"));
+  }
+}
+
+// Gives each arrow its fall speed: resting on another arrow stops it, a free
+// one sinks, and the lowest drops fast to the floor.
+void Game::stacking_pass() {
+  const auto arrows = arrow_group.snapshot();
+  const auto find_new_lowest = lowest_arrow(arrow_group);
+  for (const auto& arrow : arrows) {
+    const bool touches_another = std::ranges::any_of(arrows, [&](const auto& other) {
+      return other != arrow && other->rect.overlaps(arrow->rect);
+    });
+    if (touches_another) {
+      arrow->velocity = 0;
+    } else if (arrow->rect.y < Arrow::floor) {
+      arrow->velocity = 5;
+    }
+    if (arrow == find_new_lowest) arrow->velocity = 15;
+  }
+}
+
+void Game::event_pass() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handle_event(event);
+}
+
+void Game::handle_event(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) run = false;
+  // The game's keyboard has no auto-repeat: a held key is one key-down.
+  if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (key == SDLK_LEFT) mower->move_left = true;
+    if (key == SDLK_RIGHT) mower->move_right = true;
+    if (const int direction = direction_of_key(key); direction != 0) match_key(direction);
+  }
+  if (event.type == SDL_KEYUP) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (key == SDLK_LEFT) mower->move_left = false;
+    if (key == SDLK_RIGHT) mower->move_right = false;
+  }
+}
+
+void Game::match_key(int key_direction) {
+  if (arrow_group.empty()) return;
+  const auto lowest_sprite = lowest_arrow(arrow_group);
+  const int dir_check = lowest_sprite->direction;
+  out << dir_check << std::endl;  // flushed: stdout may be a pipe
+  if (dir_check == key_direction) {
+    lowest_sprite->kill();
+    add_score(1);
+  }
+}
+
+bool Game::overflow_check() {
+  if (arrow_group.size() > 13) {
+    game_over();
+    pause(300);
+  }
+  if (arrow_group.size() > 14) {
+    pause(3000);
+    run = false;
+    return true;
+  }
+  return false;
+}
+
+void Game::present() {
+  SDL_RenderPresent(screen);
+  ++frames_presented;
+}
+
+void Game::add_score(std::int64_t points) { score_value = saturating_add(score_value, points); }
+
+void Game::pause(double ms) { time.sleep_until(time.now() + ms); }

@@ -1,0 +1,148 @@
+// The game: all of its state and the stages of one frame. The clock, the
+// random source, the drawing target and the diagnostic stream are handed in,
+// so that a test can build a game and step its frames one by one.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "enemy.h"
+#include "minigame.h"
+#include "player.h"
+#include "sprite_base.h"
+
+// The game's sense of time: the media layer's millisecond tick count for the
+// release timer, and a finer reading in milliseconds for pacing and pauses.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::uint64_t ticks() = 0;
+  virtual double now() = 0;
+  // Returns at once when `moment` (in the units of now()) has passed.
+  virtual void sleep_until(double moment) = 0;
+};
+
+// The real clock: SDL's ticks, its performance counter, and its delay.
+class SystemClock final : public Clock {
+ public:
+  SystemClock();
+  std::uint64_t ticks() override;
+  double now() override;
+  void sleep_until(double moment) override;
+
+ private:
+  std::uint64_t start_;
+  double counts_per_ms_;
+};
+
+// Whole numbers drawn uniformly from a closed range.
+class Random {
+ public:
+  virtual ~Random() = default;
+  virtual int between(int low, int high) = 0;
+};
+
+class EngineRandom final : public Random {
+ public:
+  explicit EngineRandom(std::uint64_t seed) : engine_(seed) {}
+  int between(int low, int high) override {
+    return std::uniform_int_distribution<int>(low, high)(engine_);
+  }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// Paces frames: each tick returns once 1000 / fps whole milliseconds have
+// passed since the previous tick returned.
+class FrameLimiter {
+ public:
+  explicit FrameLimiter(Clock& time) : time_(time), last_return_(time.now()) {}
+  void tick(std::int64_t fps);
+
+ private:
+  Clock& time_;
+  double last_return_;
+};
+
+struct FontDeleter {
+  void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+};
+using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+
+// Opens a TrueType font; a missing or unreadable file throws a GameError.
+FontPtr open_font(const std::string& path, int size);
+
+class Game {
+ public:
+  static constexpr int WIDTH = 600;
+  static constexpr int HEIGHT = 750;
+
+  // Loads the field, the fonts and the first sprites from "Assets/" below the
+  // working directory.
+  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics);
+
+  // One pass of the main loop.
+  void frame();
+
+  // The stages of a frame, in the order frame() runs them.
+  void set_frame_rate();
+  void draw_field_and_score();
+  void spawn_step();
+  void obstacle_pass();
+  void event_pass();
+  // True when the stack has overflowed and the game has ended.
+  bool overflow_check();
+  void present();
+
+  void show_score();
+  void game_over();
+  void stacking_pass();
+  void add_reward_arrows(const Enemy& hit);
+  void match_key(int key_direction);
+
+  // The game state, read and set by the stages above.
+  SDL_Renderer* screen;
+  Clock& time;
+  Random& random;
+  std::ostream& out;
+
+  FrameLimiter clock;
+  std::int64_t fps = 60;
+  std::int64_t score_value = 0;
+  bool run = true;
+
+  Image bg;
+  FontPtr font;
+  FontPtr font2;
+  int field_scroll = -750;
+  int scroll_speed = 3;
+
+  std::int64_t now_time = 0;
+  std::int64_t difficulty = 0;
+
+  std::shared_ptr<Player> mower;
+  SpriteGroup<Player> mower_group;
+  SpriteGroup<Enemy> enemy_group;
+  std::shared_ptr<Arrow> goal;
+  SpriteGroup<Arrow> arrow_group;
+
+  // Frames shown so far; the overflow ending shows none of its own.
+  std::int64_t frames_presented = 0;
+
+ private:
+  void handle_event(const SDL_Event& event);
+  void add_score(std::int64_t points);
+  void pause(double ms);
+  void draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx, int cy);
+  [[nodiscard]] std::int64_t release_interval() const;
+};
+
+// The lowest arrow: the greatest top edge, ties going to the one added first.
+std::shared_ptr<Arrow> lowest_arrow(const SpriteGroup<Arrow>& arrows);

@@ -1,0 +1,57 @@
+#include "minigame.h"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Arrow frames of a 40 x 24 picture, in a folder of their own below Assets.
+class NonSquareArrows : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder);
+    SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, 40, 24, 32, SDL_PIXELFORMAT_ARGB8888));
+    for (const char* name : {"0.png", "1.png"}) {
+      ASSERT_EQ(IMG_SavePNG(frame.get(), (folder / name).c_str()), 0);
+    }
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  const fs::path folder = "Assets/test-arrows-40x24";
+};
+
+TEST_F(NonSquareArrows, BoxIsFrameZeroTurnedByTheDirection) {
+  struct Case {
+    int direction, angle, width, height;
+  };
+  for (const auto& c : {Case{1, 90, 24, 40}, Case{2, 180, 40, 24}, Case{3, 270, 24, 40}, Case{4, 360, 40, 24}}) {
+    const Arrow arrow(0, 100, c.direction, "test-arrows-40x24");
+    EXPECT_EQ(arrow.angle, c.angle);
+    EXPECT_EQ(arrow.rect, (Rect{0, 100, c.width, c.height})) << "direction " << c.direction;
+  }
+}
+
+TEST(Arrow, TestsTheFloorBeforeMoving) {
+  Arrow arrow(0, 665, 4, "arrows");
+  arrow.velocity = 15;
+  arrow.update();
+  EXPECT_EQ(arrow.rect.y, 680);
+  arrow.update();
+  EXPECT_EQ(arrow.rect.y, 680);
+}
+
+TEST(Arrow, StandingStillItStillAlternatesFrames) {
+  Arrow arrow(0, 300, 2, "arrows");
+  arrow.velocity = 0;
+  for (int update = 1; update <= 48; ++update) {
+    arrow.update();
+    ASSERT_EQ(arrow.index, (update / 16) % 2) << update;
+  }
+  EXPECT_EQ(arrow.rect.y, 300);
+}
+
+}  // namespace

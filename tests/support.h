@@ -1,0 +1,96 @@
+// What the tests share: a clock and a random source they steer, and a game
+// drawing with SDL's software renderer into a surface whose pixels they read.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game.h"
+
+// Time moves only when the game sleeps or a test advances it.
+class FakeClock final : public Clock {
+ public:
+  std::uint64_t ticks() override { return static_cast<std::uint64_t>(moment_); }
+  double now() override { return moment_; }
+  void sleep_until(double moment) override {
+    if (moment <= moment_) return;
+    sleeps.push_back(moment - moment_);
+    moment_ = moment;
+  }
+  void advance(double ms) { moment_ += ms; }
+
+  std::vector<double> sleeps;  // every wait the game asked for, in ms
+
+ private:
+  double moment_ = 0;
+};
+
+// Hands out the queued numbers in turn, then the low end of each range; a
+// number outside the range asked for fails the test.
+class ScriptedRandom final : public Random {
+ public:
+  int between(int low, int high) override {
+    asked.push_back({low, high});
+    if (queued.empty()) return low;
+    const int value = queued.front();
+    queued.pop_front();
+    if (value < low || value > high) {
+      throw std::out_of_range("scripted " + std::to_string(value) + " outside " + std::to_string(low) +
+                              ".." + std::to_string(high));
+    }
+    return value;
+  }
+
+  std::deque<int> queued;
+  std::vector<std::pair<int, int>> asked;
+};
+
+struct RendererDeleter {
+  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+
+// A software renderer drawing into a 600 x 750 surface.
+class Canvas {
+ public:
+  Canvas(int width = Game::WIDTH, int height = Game::HEIGHT);
+  [[nodiscard]] SDL_Renderer* renderer() const { return renderer_.get(); }
+  [[nodiscard]] SDL_Color pixel(int x, int y) const;
+  void clear(SDL_Color colour);
+
+ private:
+  SurfacePtr surface_;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+};
+
+// A whole game on a canvas, a fake clock and a scripted random source.
+struct TestGame {
+  TestGame() : game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), canvas.renderer()), clock, random, out) {}
+
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) game.frame();
+  }
+  void press(SDL_Keycode key) { push_key(SDL_KEYDOWN, key); }
+  void release(SDL_Keycode key) { push_key(SDL_KEYUP, key); }
+  static void push_key(Uint32 type, SDL_Keycode key, Uint8 repeat = 0);
+  static void push_quit();
+  // Puts an obstacle of `kind` with its top-left corner at (x, y).
+  std::shared_ptr<Enemy> place_enemy(const std::string& kind, int x, int y);
+  std::shared_ptr<Arrow> place_arrow(int y, int direction);
+  [[nodiscard]] std::vector<std::string> output_lines() const;
+
+  Canvas canvas;
+  FakeClock clock;
+  ScriptedRandom random;
+  std::ostringstream out;
+  Game game;
+};
+
+// Counts pixels in a box that are close to a colour.
+int count_pixels_near(const Canvas& canvas, SDL_Rect box, SDL_Color colour, int tolerance = 8);
