@@ -101,9 +101,10 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std:
       bg(load_image("Assets/Field.png")),
       font(open_font("Assets/OpenSans-Bold.ttf", 30)),
       font2(open_font("Assets/OpenSans-Bold.ttf", 50)),
-      mower(std::make_shared<Player>(WIDTH / 2, 615, "player")),
-      goal(std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows")) {
+      mower(std::make_shared<Player>(WIDTH / 2, 615, "player")) {
   mower_group.add(mower);
+  // The first arrow is the stack's alone: once cleared, nothing holds it.
+  const auto goal = std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows");
   arrow_group.add(goal);
 }
 

@@ -130,7 +130,6 @@ class Game {
   std::shared_ptr<Player> mower;
   SpriteGroup<Player> mower_group;
   SpriteGroup<Enemy> enemy_group;
-  std::shared_ptr<Arrow> goal;
   SpriteGroup<Arrow> arrow_group;
 
   // Frames shown so far; the overflow ending shows none of its own.

@@ -11,6 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::shared_ptr<Arrow> first_arrow(const TestGame& t) { return t.game.arrow_group.snapshot().front(); }
+
 // ---- pacing and the frame rate ----
 
 TEST(FrameLimiter, WaitsTheTruncatedPeriodSinceItsLastReturn) {
@@ -285,12 +287,12 @@ TEST(ObstaclePass, TouchingTheMowerIsNoHit) {
 
 TEST(ObstaclePass, StackSpeedsAreSetOnlyWhenThereAreObstacles) {
   TestGame t;
-  t.game.goal->velocity = 7;
+  first_arrow(t)->velocity = 7;
   t.game.obstacle_pass();
-  EXPECT_EQ(t.game.goal->velocity, 7) << "no obstacle, no stacking pass";
+  EXPECT_EQ(first_arrow(t)->velocity, 7) << "no obstacle, no stacking pass";
   t.place_enemy("log", 300, 0);
   t.game.obstacle_pass();
-  EXPECT_EQ(t.game.goal->velocity, 15);
+  EXPECT_EQ(first_arrow(t)->velocity, 15);
 }
 
 int game_over_ink(const TestGame& t) {
@@ -316,8 +318,8 @@ TEST(ObstaclePass, EscapeFlashesGameOverForOneFrameAndCostsNothing) {
 TEST(ArrowStack, FirstArrowStartsAtItsPlaceWithADrawnDirection) {
   TestGame t;
   EXPECT_EQ(t.random.asked.front(), (std::pair{1, 4}));
-  EXPECT_EQ(t.game.goal->rect.x, 0);
-  EXPECT_EQ(t.game.goal->rect.y, 100);
+  EXPECT_EQ(first_arrow(t)->rect.x, 0);
+  EXPECT_EQ(first_arrow(t)->rect.y, 100);
   EXPECT_EQ(t.game.arrow_group.size(), 1U);
 }
 
@@ -325,11 +327,11 @@ TEST(ArrowStack, LoneFirstArrowReachesTheFloorOnItsHundredFourteenthUpdate) {
   TestGame t;
   t.game.now_time = 1'000'000;
   t.frames(113);
-  EXPECT_EQ(t.game.goal->rect.y, 665);
+  EXPECT_EQ(first_arrow(t)->rect.y, 665);
   t.frames(1);
-  EXPECT_EQ(t.game.goal->rect.y, 670);
+  EXPECT_EQ(first_arrow(t)->rect.y, 670);
   t.frames(5);
-  EXPECT_EQ(t.game.goal->rect.y, 670);
+  EXPECT_EQ(first_arrow(t)->rect.y, 670);
 }
 
 TEST(ArrowStack, LowestArrowDropsFastOnceAStackingPassHasRun) {
@@ -337,14 +339,14 @@ TEST(ArrowStack, LowestArrowDropsFastOnceAStackingPassHasRun) {
   t.game.now_time = 1'000'000;
   t.place_enemy("log", 300, 0);
   t.frames(1);
-  EXPECT_EQ(t.game.goal->velocity, 15);
+  EXPECT_EQ(first_arrow(t)->velocity, 15);
   t.frames(1);
-  EXPECT_EQ(t.game.goal->rect.y, 105 + 15);
+  EXPECT_EQ(first_arrow(t)->rect.y, 105 + 15);
 }
 
 TEST(ArrowStack, EqualTopEdgesGoToTheEarlierArrow) {
   TestGame t;
-  t.game.goal->kill();
+  first_arrow(t)->kill();
   auto earlier = t.place_arrow(300, 2);
   auto later = t.place_arrow(300, 3);
   t.game.stacking_pass();
@@ -360,7 +362,7 @@ TEST(ArrowStack, EqualTopEdgesGoToTheEarlierArrow) {
 
 TEST(ArrowStack, SpeedsFollowWhatEachArrowRestsOn) {
   TestGame t;
-  t.game.goal->kill();
+  first_arrow(t)->kill();
   auto lowest = t.place_arrow(600, 1);
   auto resting = t.place_arrow(560, 1);   // overlaps the lowest
   auto falling = t.place_arrow(300, 1);   // overlaps nothing
@@ -385,7 +387,7 @@ TEST(ArrowStack, KeysReportTheBottomArrowAndClearItOnAMatch) {
   for (const auto& c : {Case{SDLK_a, 1}, Case{SDLK_s, 2}, Case{SDLK_d, 3}, Case{SDLK_w, 4}}) {
     TestGame t;
     t.game.now_time = 1'000'000;
-    t.game.goal->kill();
+    first_arrow(t)->kill();
     auto bottom = t.place_arrow(600, c.direction);
     auto above = t.place_arrow(400, c.direction % 4 + 1);  // never the same direction
     t.press(c.key);
@@ -403,7 +405,7 @@ TEST(ArrowStack, KeysReportTheBottomArrowAndClearItOnAMatch) {
 TEST(ArrowStack, EmptyStackTakesKeysSilently) {
   TestGame t;
   t.game.now_time = 1'000'000;
-  t.game.goal->kill();
+  first_arrow(t)->kill();
   for (const SDL_Keycode key : {SDLK_a, SDLK_s, SDLK_d, SDLK_w}) t.press(key);
   t.frames(1);
   EXPECT_TRUE(t.out.str().empty());
@@ -431,7 +433,7 @@ TEST(Overflow, FourteenArrowsSlowTheGameUnderGameOver) {
   EXPECT_EQ(t.clock.sleeps.size(), 2U);
   EXPECT_EQ(t.game.frames_presented, 2);
 
-  t.game.match_key(t.game.goal->direction);  // the goal is lowest
+  t.game.match_key(first_arrow(t)->direction);  // the first arrow is the lowest
   t.clock.sleeps.clear();
   t.frames(1);
   EXPECT_EQ(t.clock.sleeps, (std::vector<double>{12})) << "score 2: a 12 ms frame and no pause";

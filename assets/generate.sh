@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Renders Mowlark's art from assets/art/*.svg into the folder DEST:
+#   DEST/Field.png              600 x 1500, two stacked copies of the lawn tile
+#   DEST/player/{0,1}.png       70 x 100
+#   DEST/log/0.png              100 x 44
+#   DEST/ent/{0..3}.png         80 x 96
+#   DEST/arrows/{0,1}.png       64 x 64
+# Needs rsvg-convert (Debian package librsvg2-bin). Prints nothing on success.
+set -euo pipefail
+
+if [[ $# -ne 1 || -z $1 ]]; then
+  echo "usage: $0 DEST" >&2
+  exit 2
+fi
+dest=$1
+art="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/art"
+
+if ! command -v rsvg-convert >/dev/null 2>&1; then
+  echo "$0: rsvg-convert not found (install librsvg2-bin)" >&2
+  exit 1
+fi
+
+# Reads a PNG's width and height from its header and fails unless they are $2 x $3.
+check_size() {
+  local png=$1 want_w=$2 want_h=$3 bytes
+  bytes=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' \n' ' ')
+  read -r w3 w2 w1 w0 h3 h2 h1 h0 <<<"$bytes"
+  local w=$(((w3 << 24) | (w2 << 16) | (w1 << 8) | w0))
+  local h=$(((h3 << 24) | (h2 << 16) | (h1 << 8) | h0))
+  if [[ $w -ne $want_w || $h -ne $want_h ]]; then
+    echo "$0: $png is ${w}x${h}, expected ${want_w}x${want_h}" >&2
+    exit 1
+  fi
+}
+
+# render SOURCE.svg WIDTH HEIGHT OUTPUT.png
+render() {
+  local source=$1 w=$2 h=$3 out=$4
+  rsvg-convert --format=png --width="$w" --height="$h" --output="$out" "$source"
+  check_size "$out" "$w" "$h"
+}
+
+mkdir -p "$dest/player" "$dest/log" "$dest/ent" "$dest/arrows"
+
+# The field: render one tile, then stack two copies of that very picture so
+# the lower half equals the upper half pixel for pixel.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+render "$art/field-tile.svg" 600 750 "$work/field-tile.png"
+cp "$art/field.svg" "$work/field.svg"
+render "$work/field.svg" 600 1500 "$dest/Field.png"
+
+for n in 0 1; do render "$art/player-$n.svg" 70 100 "$dest/player/$n.png"; done
+render "$art/log-0.svg" 100 44 "$dest/log/0.png"
+for n in 0 1 2 3; do render "$art/ent-$n.svg" 80 96 "$dest/ent/$n.png"; done
+for n in 0 1; do render "$art/arrows-$n.svg" 64 64 "$dest/arrows/$n.png"; done

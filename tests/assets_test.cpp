@@ -1,0 +1,74 @@
+// The built art keeps the promises the game's drawing relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sprite_base.h"
+
+namespace {
+
+// The summed colour difference between two rows of a picture.
+long row_difference(const SDL_Surface* picture, int a, int b) {
+  const auto row = [&](int y) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(picture->pixels) + y * picture->pitch);
+  };
+  long total = 0;
+  for (int x = 0; x < picture->w; ++x) {
+    Uint8 ca[4];
+    Uint8 cb[4];
+    SDL_GetRGBA(row(a)[x], picture->format, &ca[0], &ca[1], &ca[2], &ca[3]);
+    SDL_GetRGBA(row(b)[x], picture->format, &cb[0], &cb[1], &cb[2], &cb[3]);
+    for (int channel = 0; channel < 3; ++channel) total += std::abs(ca[channel] - cb[channel]);
+  }
+  return total;
+}
+
+TEST(Art, FieldRepeatsItsUpperHalfAndJoinsItselfSeamlessly) {
+  const Image field = load_image("Assets/Field.png");
+  ASSERT_EQ(field.width(), 600);
+  ASSERT_EQ(field.height(), 1500);
+  for (int y = 0; y < 750; ++y) {
+    ASSERT_EQ(row_difference(field.surface(), y, y + 750), 0) << "row " << y;
+  }
+  // Where the tile meets itself the change from row to row is no larger than
+  // most changes inside the tile.
+  std::vector<long> inside;
+  for (int y = 0; y + 1 < 750; ++y) inside.push_back(row_difference(field.surface(), y, y + 1));
+  std::ranges::sort(inside);
+  const long seam = row_difference(field.surface(), 749, 750);
+  EXPECT_LE(seam, inside[inside.size() * 9 / 10]) << "the seam stands out";
+}
+
+TEST(Art, FieldIsOpaque) {
+  const Image field = load_image("Assets/Field.png");
+  const auto* pixels = static_cast<const Uint32*>(field.surface()->pixels);
+  const int count = field.surface()->pitch / 4 * field.height();
+  for (int i = 0; i < count; i += 97) {
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(pixels[i], field.surface()->format, &r, &g, &b, &a);
+    ASSERT_EQ(a, 255) << "pixel " << i;
+  }
+}
+
+TEST(Art, FramesOfASpriteShareOneSizeThatFitsThePlay) {
+  struct Case {
+    const char* folder;
+    int frames, min_width, max_width, max_height;
+  };
+  for (const auto& c : {Case{"player", 2, 60, 80, 135}, Case{"log", 1, 40, 140, 100},
+                        Case{"ent", 4, 40, 140, 140}, Case{"arrows", 2, 30, 85, 85}}) {
+    const auto frames = load_frames(std::string("Assets/") + c.folder, c.frames);
+    for (const auto& frame : frames) {
+      EXPECT_EQ(frame.width(), frames.front().width()) << c.folder;
+      EXPECT_EQ(frame.height(), frames.front().height()) << c.folder;
+    }
+    EXPECT_GE(frames.front().width(), c.min_width) << c.folder;
+    EXPECT_LE(frames.front().width(), c.max_width) << c.folder;
+    EXPECT_LE(frames.front().height(), c.max_height) << c.folder;
+  }
+}
+
+}  // namespace

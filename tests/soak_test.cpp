@@ -1,0 +1,138 @@
+// Long runs of the game under random play, checking its rules after every
+// frame. A failure names its seed; MOWLARK_SOAK_SEED replays it.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <random>
+
+#include "support.h"
+
+namespace {
+
+// What the process holds: the allocator first hands back the free pages it
+// keeps for reuse, so that a busy stretch of play does not read as growth.
+long resident_bytes() {
+  malloc_trim(0);
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+std::uint64_t soak_seed() {
+  if (const char* chosen = std::getenv("MOWLARK_SOAK_SEED")) return std::strtoull(chosen, nullptr, 10);
+  return std::random_device{}();
+}
+
+// A game played by a random player: keys go down and up at random, and a
+// game the arrow stack ends is followed by a fresh one.
+class Soak {
+ public:
+  Soak(int canvas_width, int canvas_height, std::uint64_t seed)
+      : canvas_(canvas_width, canvas_height), random_(seed), player_(seed + 1) {
+    start_game();
+  }
+
+  // Memory is compared between fresh games, which hold the same pictures;
+  // the first is started after 10,000 frames, once everything has warmed up.
+  void run(long frames) {
+    long baseline = 0;
+    for (long frame = 1; frame <= frames; ++frame) {
+      press_keys_at_random();
+      const std::int64_t score_before = game_->score_value;
+      clock_.advance(1);  // the work of a frame; the clock itself never sleeps
+      game_->frame();
+      ASSERT_NO_FATAL_FAILURE(check_rules(score_before)) << "frame " << frame;
+      if (!game_->run) {
+        ++games_ended;
+        start_game();
+        if (baseline != 0) {
+          ASSERT_NO_FATAL_FAILURE(check_memory(baseline)) << "frame " << frame;
+        }
+      }
+      if (frame == 10'000) {
+        start_game();
+        baseline = resident_bytes();
+      }
+    }
+    start_game();
+    if (baseline != 0) check_memory(baseline);
+  }
+
+  long games_ended = 0;
+  std::int64_t best_score = 0;
+
+ private:
+  static void check_memory(long baseline) {
+    ASSERT_LE(std::abs(resident_bytes() - baseline), 1L << 20) << "resident memory moved";
+  }
+
+  void start_game() {
+    game_.reset();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    game_.emplace(canvas_.renderer(), clock_, random_, out_);
+    watched_.clear();
+  }
+
+  void press_keys_at_random() {
+    static constexpr SDL_Keycode keys[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_a, SDLK_s, SDLK_w, SDLK_d};
+    std::uniform_int_distribution<int> pick(0, 39);
+    const int roll = pick(player_);
+    if (roll < 6) TestGame::push_key(SDL_KEYDOWN, keys[roll]);
+    if (roll >= 6 && roll < 12) TestGame::push_key(SDL_KEYUP, keys[roll - 6]);
+  }
+
+  void check_rules(std::int64_t score_before) {
+    Game& game = *game_;
+    ASSERT_GE(game.score_value, score_before) << "the score never falls";
+    best_score = std::max(best_score, game.score_value);
+    ASSERT_EQ(game.fps, 60 + 10 * score_before) << "set from the score at the top of the frame";
+    // A game that goes on holds at most 14 arrows; a hit can lift 14 by four
+    // in its last frame, and that ends it.
+    ASSERT_LE(game.arrow_group.size(), game.run ? 14U : 18U) << "a stack past 14 ends the game";
+    for (const auto& arrow : game.arrow_group.snapshot()) {
+      ASSERT_EQ(arrow->rect.x, 0);
+      ASSERT_TRUE(arrow->velocity == 0 || arrow->velocity == 5 || arrow->velocity == 15) << arrow->velocity;
+      watched_.push_back(arrow);
+    }
+    for (const auto& enemy : game.enemy_group.snapshot()) {
+      ASSERT_TRUE(enemy->folder == "log" || enemy->folder == "ent") << enemy->folder;
+      watched_.push_back(enemy);
+    }
+    // Nothing outlives its groups once its turn is over.
+    std::erase_if(watched_, [](const std::weak_ptr<Sprite>& sprite) { return sprite.expired(); });
+    for (const auto& sprite : watched_) ASSERT_TRUE(sprite.lock()->alive()) << "a killed sprite is still held";
+    if (out_.tellp() > 1 << 16) out_.str("");
+  }
+
+  Canvas canvas_;
+  FakeClock clock_;
+  EngineRandom random_;
+  std::mt19937_64 player_;
+  std::ostringstream out_;
+  std::optional<Game> game_;
+  std::vector<std::weak_ptr<Sprite>> watched_;
+};
+
+TEST(Soak, MillionFramesOfRandomPlayKeepEveryRule) {
+  const std::uint64_t seed = soak_seed();
+  SCOPED_TRACE("MOWLARK_SOAK_SEED=" + std::to_string(seed));
+  Soak soak(16, 16, seed);  // a small target keeps every draw call but few pixels
+  soak.run(1'000'000);
+  RecordProperty("games_ended", std::to_string(soak.games_ended));
+  RecordProperty("best_score", std::to_string(soak.best_score));
+  EXPECT_GT(soak.best_score, 0) << "the random player scored at least once";
+}
+
+TEST(Soak, HundredThousandDrawnFramesKeepEveryRule) {
+  const std::uint64_t seed = soak_seed();
+  SCOPED_TRACE("MOWLARK_SOAK_SEED=" + std::to_string(seed));
+  Soak soak(Game::WIDTH, Game::HEIGHT, seed);
+  soak.run(100'000);
+}
+
+}  // namespace
