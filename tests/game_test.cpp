@@ -93,9 +93,17 @@ SDL_Rect bounds_of(const Canvas& canvas, SDL_Rect region, SDL_Color colour, int 
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// A field of one plain green, so that only the text is white.
+void plain_field(TestGame& t) {
+  SurfacePtr green(SDL_CreateRGBSurfaceWithFormat(0, 600, 1500, 32, SDL_PIXELFORMAT_ARGB8888));
+  SDL_FillRect(green.get(), nullptr, SDL_MapRGBA(green->format, 60, 140, 50, 255));
+  t.game.bg = Image(std::move(green));
+}
+
 TEST(Field, StripAndScoreTextSitWhereTheyBelong) {
   TestGame t;
   t.game.now_time = 1'000'000;
+  plain_field(t);
   t.frames(1);
   EXPECT_EQ(count_pixels_near(t.canvas, {0, 0, 85, 90}, {50, 50, 50, 255}, 0), 85 * 90 - 0)
       << "the strip covers the left 85 pixels (the arrow starts lower down)";
@@ -115,15 +123,33 @@ TEST(Field, StripAndScoreTextSitWhereTheyBelong) {
   EXPECT_GT(ink.w, 100) << "\"Score: 0\" at size 30 is wide";
 }
 
+bool same_pixels(const Canvas& a, const Canvas& b, SDL_Rect box) {
+  for (int y = box.y; y < box.y + box.h; ++y) {
+    for (int x = box.x; x < box.x + box.w; ++x) {
+      const SDL_Color pa = a.pixel(x, y);
+      const SDL_Color pb = b.pixel(x, y);
+      if (pa.r != pb.r || pa.g != pb.g || pa.b != pb.b) return false;
+    }
+  }
+  return true;
+}
+
 TEST(Field, ScoreShownIsTheOneBeforeThisFramesHits) {
-  TestGame t;
-  t.game.now_time = 1'000'000;
-  t.frames(1);
-  const SDL_Rect zero = bounds_of(t.canvas, {85, 0, 515, 100}, {255, 255, 255, 255}, 40);
-  t.game.score_value = 12345;
-  t.frames(1);
-  const SDL_Rect more = bounds_of(t.canvas, {85, 0, 515, 100}, {255, 255, 255, 255}, 40);
-  EXPECT_GT(more.w, zero.w + 40) << "five digits take more room than one";
+  TestGame hit;
+  TestGame idle;
+  for (TestGame* t : {&hit, &idle}) {
+    t->game.now_time = 1'000'000;
+    plain_field(*t);
+  }
+  hit.place_enemy("log", hit.game.mower->rect.x, 615);
+  const SDL_Rect score_area{85, 0, 515, 80};
+  hit.frames(1);
+  idle.frames(1);
+  EXPECT_EQ(hit.game.score_value, 1);
+  EXPECT_TRUE(same_pixels(hit.canvas, idle.canvas, score_area)) << "both still show \"Score: 0\"";
+  hit.frames(1);
+  idle.frames(1);
+  EXPECT_FALSE(same_pixels(hit.canvas, idle.canvas, score_area)) << "\"Score: 1\" from the next frame";
 }
 
 // ---- events ----
