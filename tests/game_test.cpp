@@ -485,40 +485,4 @@ TEST(Overflow, FifteenArrowsEndTheGameWithoutShowingTheFrame) {
   }
 }
 
-// ---- frames loaded during play ----
-
-class MissingFrame : public testing::TestWithParam<const char*> {};
-
-TEST_P(MissingFrame, EndsTheGameNamingTheFile) {
-  const fs::path home = fs::current_path();
-  const fs::path copy = fs::temp_directory_path() / ("mowlark-missing-" + std::to_string(::getpid()));
-  fs::remove_all(copy);
-  fs::create_directories(copy);
-  fs::copy(home / "Assets", copy / "Assets", fs::copy_options::recursive);
-  fs::current_path(copy);
-  {
-    TestGame t;
-    fs::remove(fs::path("Assets") / GetParam());
-    const std::string lost = std::string("Assets/") + GetParam();
-    t.game.score_value = 4;
-    t.clock.advance(5000);
-    const bool ent = lost.find("ent") != std::string::npos;
-    t.random.queued = {ent ? 100 : 1};
-    if (lost.find("arrows") != std::string::npos) {
-      t.place_enemy("log", t.game.mower->rect.x, 615);
-    }
-    try {
-      t.frames(1);
-      ADD_FAILURE() << "expected the game to end for " << lost;
-    } catch (const GameError& error) {
-      EXPECT_NE(std::string(error.what()).find(lost), std::string::npos) << error.what();
-    }
-  }
-  fs::current_path(home);
-  fs::remove_all(copy);
-}
-
-INSTANTIATE_TEST_SUITE_P(DuringPlay, MissingFrame,
-                         testing::Values("ent/2.png", "log/0.png", "arrows/1.png"));
-
 }  // namespace

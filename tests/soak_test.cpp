@@ -12,6 +12,14 @@
 
 namespace {
 
+// AddressSanitizer keeps freed memory in quarantine, so resident memory says
+// nothing there; its leak checker watches the same thing at exit instead.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool memory_is_measured = false;
+#else
+constexpr bool memory_is_measured = true;
+#endif
+
 // What the process holds: the allocator first hands back the free pages it
 // keeps for reuse, so that a busy stretch of play does not read as growth.
 long resident_bytes() {
@@ -54,7 +62,7 @@ class Soak {
           ASSERT_NO_FATAL_FAILURE(check_memory(baseline)) << "frame " << frame;
         }
       }
-      if (frame == 10'000) {
+      if (frame == 10'000 && memory_is_measured) {
         start_game();
         baseline = resident_bytes();
       }

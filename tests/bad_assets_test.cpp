@@ -1,0 +1,165 @@
+// Every asset file, spoiled in every way we could think of, ends the game
+// with an error naming the file: never a crash, never a frame drawn from it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Fault { missing, empty, truncated, random_bytes, text, directory, dangling_link };
+
+const char* name_of(Fault fault) {
+  switch (fault) {
+    case Fault::missing: return "missing";
+    case Fault::empty: return "empty";
+    case Fault::truncated: return "truncated";
+    case Fault::random_bytes: return "random_bytes";
+    case Fault::text: return "text";
+    case Fault::directory: return "directory";
+    case Fault::dangling_link: return "dangling_link";
+  }
+  return "?";
+}
+
+void spoil(const fs::path& file, Fault fault) {
+  switch (fault) {
+    case Fault::missing:
+      fs::remove(file);
+      break;
+    case Fault::empty:
+      fs::resize_file(file, 0);
+      break;
+    case Fault::truncated:
+      fs::resize_file(file, fs::file_size(file) / 2);
+      break;
+    case Fault::random_bytes: {
+      std::mt19937 bytes(7);
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(bytes()));
+      break;
+    }
+    case Fault::text:
+      std::ofstream(file, std::ios::trunc) << "this is not a picture or a font\n";
+      break;
+    case Fault::directory:
+      fs::remove(file);
+      fs::create_directory(file);
+      break;
+    case Fault::dangling_link:
+      fs::remove(file);
+      fs::create_symlink("nowhere-to-be-found", file);
+      break;
+  }
+}
+
+// When the game first needs the file: at start-up, or when play makes the
+// first sprite of its kind.
+enum class Needed { at_start, first_log, first_ent, first_reward };
+
+struct Asset {
+  const char* file;
+  Needed needed;
+};
+
+constexpr Asset assets[] = {
+    {"Field.png", Needed::at_start},      {"OpenSans-Bold.ttf", Needed::at_start},
+    {"player/0.png", Needed::at_start},   {"player/1.png", Needed::at_start},
+    {"log/0.png", Needed::first_log},     {"ent/0.png", Needed::first_ent},
+    {"ent/1.png", Needed::first_ent},     {"ent/2.png", Needed::first_ent},
+    {"ent/3.png", Needed::first_ent},     {"arrows/0.png", Needed::first_reward},
+    {"arrows/1.png", Needed::first_reward},
+};
+
+// A copy of the built Assets in a folder of its own, made the working
+// directory for the test's length.
+class AssetCopy {
+ public:
+  AssetCopy() : home_(fs::current_path()), root_(fs::temp_directory_path() / ("mowlark-faults-" + std::to_string(getpid()))) {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    fs::copy(home_ / "Assets", root_ / "Assets", fs::copy_options::recursive);
+    fs::current_path(root_);
+  }
+  ~AssetCopy() {
+    fs::current_path(home_);
+    fs::remove_all(root_);
+  }
+  AssetCopy(const AssetCopy&) = delete;
+  AssetCopy& operator=(const AssetCopy&) = delete;
+
+ private:
+  fs::path home_;
+  fs::path root_;
+};
+
+// Plays until the game first needs the spoiled file.
+void play_until_needed(TestGame& t, Needed needed) {
+  t.clock.advance(5000);
+  t.game.score_value = 4;
+  switch (needed) {
+    case Needed::first_log: t.random.queued = {1}; break;    // roll 4: a log
+    case Needed::first_ent: t.random.queued = {100}; break;  // roll 400: an ent
+    case Needed::first_reward:
+      t.game.now_time = 1'000'000;
+      t.place_enemy("log", t.game.mower->rect.x, 615);
+      break;
+    case Needed::at_start: break;
+  }
+  t.frames(1);
+}
+
+using Case = std::tuple<Asset, Fault>;
+
+class SpoiledAsset : public testing::TestWithParam<Case> {};
+
+TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
+  const auto [asset, fault] = GetParam();
+  const AssetCopy copy;
+  const std::string path = std::string("Assets/") + asset.file;
+  std::optional<TestGame> t;
+  if (asset.needed != Needed::at_start) {
+    t.emplace();
+    spoil(path, fault);  // the game is already running when the file goes bad
+  } else {
+    spoil(path, fault);
+  }
+  try {
+    if (asset.needed == Needed::at_start) {
+      t.emplace();
+      FAIL() << "the game started";
+    }
+    play_until_needed(*t, asset.needed);
+    FAIL() << "the game went on";
+  } catch (const GameError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+  if (t) {
+    EXPECT_EQ(t->game.frames_presented, 0);
+  }
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  std::string name = std::string(std::get<0>(info.param).file) + "_" + name_of(std::get<1>(info.param));
+  for (char& c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileEveryFault, SpoiledAsset,
+                         testing::Combine(testing::ValuesIn(assets),
+                                          testing::Values(Fault::missing, Fault::empty, Fault::truncated,
+                                                          Fault::random_bytes, Fault::text, Fault::directory,
+                                                          Fault::dangling_link)),
+                         case_name);
+
+}  // namespace
