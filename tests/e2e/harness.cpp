@@ -1,0 +1,610 @@
+#include "harness.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what); }
+[[noreturn]] void fail_errno(const std::string& what) { fail(what + ": " + std::strerror(errno)); }
+
+// A file descriptor, closed on destruction.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  [[nodiscard]] int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A pipe whose ends both close on exec: a child only gets what it is handed.
+struct Pipe {
+  Pipe() : Pipe(open_ends()) {}
+
+  Descriptor read_end;
+  Descriptor write_end;
+
+ private:
+  explicit Pipe(std::array<int, 2> ends) : read_end(ends[0]), write_end(ends[1]) {}
+  static std::array<int, 2> open_ends() {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) fail_errno("pipe2");
+    return ends;
+  }
+};
+
+// NUL-terminated pointer arrays for exec, built before the fork.
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (auto& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// What a child that could not start sends back before it exits.
+struct StartFailure {
+  int stage = 0;
+  int error = 0;
+};
+constexpr std::array<const char*, 5> start_stages{"kill-with-parent", "redirect standard streams",
+                                                  "keep descriptors", "change directory", "exec"};
+
+// From here to the exec the forked child runs: only async-signal-safe calls.
+bool redirect(int target, const char* path, int flags) {
+  const int fd = ::open(path, flags | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool moved = ::dup2(fd, target) == target;  // the copy does not close on exec
+  ::close(fd);
+  return moved;
+}
+
+[[noreturn]] void report_and_exit(int report_fd, int stage) {
+  const StartFailure failure{stage, errno};
+  [[maybe_unused]] const auto written = ::write(report_fd, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+[[noreturn]] void become_child(const SpawnOptions& options, char* const* argv, char* const* envp,
+                               int report_fd, pid_t parent) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) report_and_exit(report_fd, 0);
+  const char* const out = options.stdout_file.empty() ? "/dev/null" : options.stdout_file.c_str();
+  const char* const err = options.stderr_file.empty() ? "/dev/null" : options.stderr_file.c_str();
+  if (!redirect(STDIN_FILENO, "/dev/null", O_RDONLY) ||
+      !redirect(STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC) ||
+      !redirect(STDERR_FILENO, err, O_WRONLY | O_CREAT | O_TRUNC)) {
+    report_and_exit(report_fd, 1);
+  }
+  for (const int fd : options.inherited_descriptors) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) != 0) report_and_exit(report_fd, 2);
+  }
+  if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
+    report_and_exit(report_fd, 3);
+  }
+  ::execvpe(argv[0], argv, envp);
+  report_and_exit(report_fd, 4);
+}
+
+ExitStatus status_from(int raw) {
+  if (WIFSIGNALED(raw)) return {true, WTERMSIG(raw)};
+  return {false, WEXITSTATUS(raw)};
+}
+
+// Reads the number Xvfb writes on its -displayfd descriptor once it is ready.
+std::optional<std::string> read_display_number(int fd, Milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::string number;
+  while (Clock::now() < deadline) {
+    const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now());
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()) + 1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char c = 0;
+    const auto got = ::read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // the server closed it: it has exited
+    if (c == '\n') return number.empty() ? std::nullopt : std::optional(number);
+    number.push_back(c);
+  }
+  return std::nullopt;
+}
+
+// Xlib reports errors through one process-wide handler; it records the
+// first error here instead of exiting, and XClient turns it into an exception.
+int last_x_error = 0;
+int record_x_error(Display*, XErrorEvent* event) {
+  if (last_x_error == 0) last_x_error = event->error_code;
+  return 0;
+}
+
+Display* open_display_within(const std::string& name, Milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (Display* opened = XOpenDisplay(name.c_str())) return opened;
+    if (Clock::now() >= deadline) return nullptr;
+    sleep_for(20ms);
+  }
+}
+
+struct XFreeDeleter {
+  void operator()(void* data) const {
+    if (data != nullptr) XFree(data);
+  }
+};
+
+// The value of a 32-bit CARDINAL property such as _NET_WM_PID.
+std::optional<unsigned long> cardinal_property(Display* display, Window window, const char* name) {
+  const Atom property = XInternAtom(display, name, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* raw = nullptr;
+  const int got = XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                                     &count, &after, &raw);
+  const std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+  if (got != Success || type != XA_CARDINAL || format != 32 || count < 1) return std::nullopt;
+  unsigned long value = 0;
+  std::memcpy(&value, data.get(), sizeof value);  // format 32 arrives as longs
+  return value;
+}
+
+// Spreads the bits under `mask` over 0..255.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1UL) == 0) ++shift;
+  const unsigned long top = mask >> shift;
+  return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255UL / top);
+}
+
+}  // namespace
+
+std::filesystem::path game_executable() { return MOWLARK_GAME_EXECUTABLE; }
+std::filesystem::path build_directory() { return game_executable().parent_path(); }
+
+void sleep_for(Milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mowlark-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) fail_errno("mkdtemp " + pattern);
+  // The name a process started inside it would read back from getcwd.
+  path_ = std::filesystem::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
+  if (status.signalled) return out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
+  return out << "exit status " << status.value;
+}
+
+ChildProcess::ChildProcess(const SpawnOptions& options) {
+  if (options.arguments.empty()) fail("ChildProcess: no program given");
+  std::vector<std::string> arguments = options.arguments;
+  std::vector<std::string> environment = options.environment;
+  const std::vector<char*> argv = c_strings(arguments);
+  const std::vector<char*> envp = c_strings(environment);
+  Pipe report;
+  const pid_t parent = ::getpid();
+
+  pid_ = ::fork();
+  if (pid_ < 0) fail_errno("fork");
+  if (pid_ == 0) become_child(options, argv.data(), envp.data(), report.write_end.get(), parent);
+
+  report.write_end.reset();
+  StartFailure failure;
+  ssize_t got = 0;
+  do {
+    got = ::read(report.read_end.get(), &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    wait_for_exit(5s);
+    pid_ = -1;
+    const auto stage = static_cast<std::size_t>(failure.stage);
+    fail("cannot start " + options.arguments.front() + ": " +
+         (stage < start_stages.size() ? start_stages[stage] : "?") + ": " + std::strerror(failure.error));
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ <= 0 || status_) return;
+  ::kill(pid_, SIGKILL);
+  int raw = 0;
+  while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<ExitStatus> ChildProcess::wait_for_exit(Milliseconds timeout) {
+  if (status_) return status_;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    int raw = 0;
+    const pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+    if (done == pid_) {
+      status_ = status_from(raw);
+      return status_;
+    }
+    if (done < 0 && errno != EINTR) fail_errno("waitpid");
+    if (Clock::now() >= deadline) return std::nullopt;
+    sleep_for(5ms);
+  }
+}
+
+void ChildProcess::stop(Milliseconds grace) {
+  if (pid_ <= 0 || status_) return;
+  ::kill(pid_, SIGTERM);
+  if (wait_for_exit(grace)) return;
+  ::kill(pid_, SIGKILL);
+  wait_for_exit(10s);
+}
+
+std::vector<std::string> clean_environment(const std::optional<std::string>& display) {
+  std::vector<std::string> environment;
+  for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
+  }
+  if (display) environment.push_back("DISPLAY=" + *display);
+  return environment;
+}
+
+XvfbServer::XvfbServer(Milliseconds start_timeout) {
+  Pipe ready;
+  const int ready_fd = ready.write_end.get();
+  const auto log = logs_.path() / "xvfb.log";
+  process_.emplace(SpawnOptions{
+      .arguments = {"Xvfb", "-displayfd", std::to_string(ready_fd), "-screen", "0", "1024x768x24", "-nolisten",
+                    "tcp", "-noreset"},
+      .environment = clean_environment(std::nullopt),
+      .working_directory = logs_.path(),
+      .stdout_file = {},
+      .stderr_file = log,
+      .inherited_descriptors = {ready_fd},
+  });
+  ready.write_end.reset();  // now only the server holds it: end of file means it died
+
+  const auto number = read_display_number(ready.read_end.get(), start_timeout);
+  if (!number) {
+    process_->stop(2s);
+    fail("Xvfb reported no display within " + std::to_string(start_timeout.count()) + " ms: " + read_file(log));
+  }
+  display_ = ":" + *number;
+  Display* probe = open_display_within(display_, start_timeout);
+  if (probe == nullptr) {
+    process_->stop(2s);
+    fail("Xvfb on " + display_ + " accepts no connection: " + read_file(log));
+  }
+  XCloseDisplay(probe);
+}
+
+XvfbServer::~XvfbServer() {
+  if (process_) process_->stop(2s);  // a clean stop removes its lock file and socket
+}
+
+GameProcess::GameProcess(const Options& options) {
+  const auto runtime = output_.path() / "runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  auto environment = clean_environment(options.display);
+  environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  process_.emplace(SpawnOptions{
+      .arguments = {options.executable.string()},
+      .environment = std::move(environment),
+      .working_directory = options.working_directory,
+      .stdout_file = output_.path() / "stdout",
+      .stderr_file = output_.path() / "stderr",
+      .inherited_descriptors = {},
+  });
+}
+
+std::string describe(GameProcess& game) {
+  std::ostringstream text;
+  if (const auto status = game.wait_for_exit(0ms)) {
+    text << "the game ended with " << *status;
+  } else {
+    text << "the game is still running";
+  }
+  text << "\n--- its stdout ---\n" << game.standard_output() << "--- its stderr ---\n" << game.standard_error();
+  return text.str();
+}
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+  return out << "rgb(" << int{colour.r} << ", " << int{colour.g} << ", " << int{colour.b} << ")";
+}
+
+std::ostream& operator<<(std::ostream& out, const Size& size) { return out << size.width << " x " << size.height; }
+
+Image::Image(int width, int height)
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+  if (width <= 0 || height <= 0) fail("Image: empty size");
+}
+
+std::size_t Image::offset(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+    throw std::out_of_range("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the image");
+  }
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+}
+
+Rgb Image::at(int x, int y) const {
+  const std::uint32_t pixel = pixels_[offset(x, y)];
+  return {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+          static_cast<std::uint8_t>(pixel)};
+}
+
+void Image::set(int x, int y, Rgb colour) {
+  pixels_[offset(x, y)] = std::uint32_t{colour.r} << 16 | std::uint32_t{colour.g} << 8 | colour.b;
+}
+
+void Image::save_png(const std::filesystem::path& path) const {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  // SDL only reads the pixels; its API takes them as writable.
+  const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels_.data()), width_, height_, 32,
+                                         width_ * 4, SDL_PIXELFORMAT_RGB888),
+      &SDL_FreeSurface);
+  if (!surface) fail(std::string("SDL_CreateRGBSurfaceWithFormatFrom: ") + SDL_GetError());
+  if (IMG_SavePNG(surface.get(), path.c_str()) != 0) {
+    fail("cannot save " + path.string() + ": " + SDL_GetError());
+  }
+}
+
+PixelSpread spread_of(const Image& image, Box area, const std::function<bool(Rgb)>& wanted) {
+  const int left = std::max(area.x, 0);
+  const int top = std::max(area.y, 0);
+  const int right = std::min(area.x + area.width, image.width());
+  const int bottom = std::min(area.y + area.height, image.height());
+  PixelSpread spread;
+  double sum_x = 0;
+  int min_x = right;
+  int min_y = bottom;
+  int max_x = left - 1;
+  int max_y = top - 1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (!wanted(image.at(x, y))) continue;
+      ++spread.count;
+      sum_x += x;
+      min_x = std::min(min_x, x);
+      max_x = std::max(max_x, x);
+      min_y = std::min(min_y, y);
+      max_y = std::max(max_y, y);
+    }
+  }
+  if (spread.count > 0) {
+    spread.mean_x = sum_x / spread.count;
+    spread.bounds = {min_x, min_y, max_x - min_x + 1, max_y - min_y + 1};
+  }
+  return spread;
+}
+
+XClient::XClient(const std::string& display, Milliseconds connect_timeout) {
+  XSetErrorHandler(record_x_error);
+  display_ = open_display_within(display, connect_timeout);
+  if (display_ == nullptr) fail("cannot connect to the X server on " + display);
+}
+
+XClient::~XClient() { XCloseDisplay(display_); }
+
+void XClient::sync_or_throw(const std::string& what) {
+  XSync(display_, False);
+  const int code = last_x_error;
+  last_x_error = 0;
+  if (code == 0) return;
+  std::array<char, 256> text{};
+  XGetErrorText(display_, code, text.data(), static_cast<int>(text.size()));
+  fail(what + ": X error " + text.data());
+}
+
+std::optional<WindowId> XClient::wait_for_window(const std::string& name, pid_t pid, Milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  const Window root = XDefaultRootWindow(display_);
+  for (;;) {
+    Window root_back = 0;
+    Window parent = 0;
+    Window* raw_children = nullptr;
+    unsigned int count = 0;
+    XSync(display_, False);
+    last_x_error = 0;
+    if (XQueryTree(display_, root, &root_back, &parent, &raw_children, &count) != 0) {
+      const std::unique_ptr<Window, XFreeDeleter> children(raw_children);
+      for (unsigned int i = 0; i < count; ++i) {
+        const Window candidate = children.get()[i];
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, candidate, &attributes) == 0) continue;  // already gone
+        if (attributes.map_state != IsViewable) continue;
+        if (cardinal_property(display_, candidate, "_NET_WM_PID") != static_cast<unsigned long>(pid)) continue;
+        char* raw_name = nullptr;
+        const Status named = XFetchName(display_, candidate, &raw_name);
+        const std::unique_ptr<char, XFreeDeleter> title(raw_name);
+        if (name.empty() || (named != 0 && title && name == title.get())) {
+          XSync(display_, False);
+          last_x_error = 0;
+          return candidate;
+        }
+      }
+    }
+    XSync(display_, False);
+    last_x_error = 0;  // windows that vanished while being looked at
+    if (Clock::now() >= deadline) return std::nullopt;
+    sleep_for(20ms);
+  }
+}
+
+std::string XClient::name_of(WindowId window) {
+  char* raw_name = nullptr;
+  const Status found = XFetchName(display_, window, &raw_name);
+  const std::unique_ptr<char, XFreeDeleter> title(raw_name);
+  sync_or_throw("reading WM_NAME");
+  return found != 0 && title ? std::string(title.get()) : std::string();
+}
+
+Size XClient::size_of(WindowId window) {
+  XWindowAttributes attributes{};
+  const Status got = XGetWindowAttributes(display_, window, &attributes);
+  sync_or_throw("reading the window's attributes");
+  if (got == 0) fail("XGetWindowAttributes failed");
+  return {attributes.width, attributes.height};
+}
+
+SizeHints XClient::size_hints_of(WindowId window) {
+  const std::unique_ptr<XSizeHints, XFreeDeleter> hints(XAllocSizeHints());
+  if (!hints) fail("XAllocSizeHints: out of memory");
+  long supplied = 0;
+  const Status got = XGetWMNormalHints(display_, window, hints.get(), &supplied);
+  sync_or_throw("reading WM_NORMAL_HINTS");
+  SizeHints result;
+  if (got == 0) return result;  // the window sets none
+  if ((hints->flags & PMinSize) != 0) result.minimum = Size{hints->min_width, hints->min_height};
+  if ((hints->flags & PMaxSize) != 0) result.maximum = Size{hints->max_width, hints->max_height};
+  return result;
+}
+
+void XClient::focus(WindowId window) {
+  XRaiseWindow(display_, window);
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  sync_or_throw("focusing the window");
+  sleep_for(300ms);
+}
+
+void XClient::send_key(const std::string& key, bool down) {
+  int event_base = 0;
+  int error_base = 0;
+  int major = 0;
+  int minor = 0;
+  if (XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == 0) {
+    fail("the X server has no XTEST extension");
+  }
+  const KeySym symbol = XStringToKeysym(key.c_str());
+  if (symbol == NoSymbol) fail("no X key named " + key);
+  const KeyCode code = XKeysymToKeycode(display_, symbol);
+  if (code == 0) fail("the X server's keyboard has no key " + key);
+  XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+  sync_or_throw("sending key " + key);
+}
+
+void XClient::press(const std::string& key) { send_key(key, true); }
+void XClient::release(const std::string& key) { send_key(key, false); }
+
+void XClient::tap(const std::string& key) {
+  press(key);
+  sleep_for(40ms);
+  release(key);
+}
+
+void XClient::request_close(WindowId window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  sync_or_throw("sending WM_DELETE_WINDOW");
+}
+
+Image XClient::grab(WindowId window) {
+  const Size size = size_of(window);
+  XImage* raw = XGetImage(display_, window, 0, 0, static_cast<unsigned int>(size.width),
+                          static_cast<unsigned int>(size.height), AllPlanes, ZPixmap);
+  const auto destroy = [](XImage* image) { XDestroyImage(image); };
+  const std::unique_ptr<XImage, decltype(destroy)> grabbed(raw, destroy);
+  sync_or_throw("grabbing the window");
+  if (!grabbed) fail("XGetImage returned nothing");
+  Image image(size.width, size.height);
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const unsigned long pixel = XGetPixel(grabbed.get(), x, y);
+      image.set(x, y, {channel(pixel, grabbed->red_mask), channel(pixel, grabbed->green_mask),
+                       channel(pixel, grabbed->blue_mask)});
+    }
+  }
+  return image;
+}
+
+bool shows_game_frame(const Image& image) {
+  constexpr Rgb strip{50, 50, 50};
+  constexpr int strip_width = 85;  // the game's grey strip covers x 0..84
+  constexpr int arrow_width = 64;  // the stack's arrows fall inside it, from x 0
+  if (image.width() < strip_width) return false;
+  int grey_rows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    bool grey = true;
+    for (int x = arrow_width + 2; x < strip_width - 1; x += 4) grey = grey && image.at(x, y) == strip;
+    if (grey) ++grey_rows;
+  }
+  return grey_rows * 10 >= image.height() * 8;  // an obstacle may cross it
+}
+
+std::optional<Image> wait_for_game_frame(XClient& x, WindowId window, Milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    Image image = x.grab(window);
+    if (shows_game_frame(image)) return image;
+    if (Clock::now() >= deadline) return std::nullopt;
+    sleep_for(30ms);
+  }
+}
+
+}  // namespace e2e

@@ -1,0 +1,237 @@
+// The end-to-end harness: a private X server, the real game run as a child
+// process, and the X calls a player's desktop would make on its window
+// (finding it, reading its properties, typing, closing it, looking at it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _XDisplay;  // Xlib's Display, kept out of the headers that include this one
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Milliseconds = std::chrono::milliseconds;
+using WindowId = unsigned long;  // an X window id
+
+// The game executable this harness was built with, and the folder it sits in.
+std::filesystem::path game_executable();
+std::filesystem::path build_directory();
+
+void sleep_for(Milliseconds duration);
+// Splits text at its line ends; a last line without one still counts.
+std::vector<std::string> split_lines(std::string_view text);
+std::string read_file(const std::filesystem::path& path);
+
+// A fresh directory under the system's temporary folder, removed with its
+// contents on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// How a child process ended.
+struct ExitStatus {
+  bool signalled = false;
+  int value = 0;  // the exit code, or the signal number when signalled
+
+  [[nodiscard]] bool exited_with(int code) const { return !signalled && value == code; }
+  bool operator==(const ExitStatus&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
+
+struct SpawnOptions {
+  std::vector<std::string> arguments;        // the program first, looked up on PATH
+  std::vector<std::string> environment;      // NAME=value, the whole environment
+  std::filesystem::path working_directory;   // empty: this process's own
+  std::filesystem::path stdout_file;         // empty: /dev/null
+  std::filesystem::path stderr_file;         // empty: /dev/null
+  std::vector<int> inherited_descriptors;    // open in the child under the same numbers
+};
+
+// A child process, killed and reaped on destruction if still running. It is
+// also killed should this process die first.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const SpawnOptions& options);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+  // The status once it has ended, or nothing when it is still running after `timeout`.
+  std::optional<ExitStatus> wait_for_exit(Milliseconds timeout);
+  // Asks it to end with SIGTERM, then kills it if it is still there after `grace`.
+  void stop(Milliseconds grace);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+};
+
+// A small environment for a child, like a fresh login's: PATH and HOME, any
+// sanitizer settings, and DISPLAY only when one is given. Nothing else of
+// this process's environment (SDL_VIDEODRIVER, WAYLAND_DISPLAY, ...) leaks in.
+std::vector<std::string> clean_environment(const std::optional<std::string>& display);
+
+// A virtual X server of its own (Xvfb, 1024 x 768 x 24) on a free display
+// number, ready for clients once constructed; stopped on destruction.
+class XvfbServer {
+ public:
+  explicit XvfbServer(Milliseconds start_timeout = 10s);
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  [[nodiscard]] const std::string& display() const { return display_; }  // e.g. ":93"
+
+ private:
+  TempDir logs_;
+  std::optional<ChildProcess> process_;
+  std::string display_;
+};
+
+// The real game, started in a chosen directory with its output in files.
+// Like a desktop session it has a runtime directory (XDG_RUNTIME_DIR), a
+// private empty one: no Wayland compositor is found there, and libwayland
+// has nothing to complain of.
+class GameProcess {
+ public:
+  struct Options {
+    std::filesystem::path executable = game_executable();
+    std::filesystem::path working_directory = build_directory();
+    std::optional<std::string> display;  // nothing: DISPLAY is left unset
+  };
+
+  explicit GameProcess(const Options& options);
+
+  [[nodiscard]] pid_t pid() const { return process_->pid(); }
+  std::optional<ExitStatus> wait_for_exit(Milliseconds timeout) { return process_->wait_for_exit(timeout); }
+  [[nodiscard]] std::string standard_output() const { return read_file(output_.path() / "stdout"); }
+  [[nodiscard]] std::string standard_error() const { return read_file(output_.path() / "stderr"); }
+  [[nodiscard]] std::vector<std::string> output_lines() const { return split_lines(standard_output()); }
+  [[nodiscard]] std::vector<std::string> error_lines() const { return split_lines(standard_error()); }
+
+ private:
+  TempDir output_;
+  std::optional<ChildProcess> process_;  // declared last: it ends before its files go
+};
+
+// How the game ended, or that it still runs, and all it has written: for a
+// failure message.
+std::string describe(GameProcess& game);
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& colour);
+
+struct Box {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// An RGB picture, such as a grab of a window.
+class Image {
+ public:
+  Image(int width, int height);
+
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return height_; }
+  [[nodiscard]] Rgb at(int x, int y) const;
+  void set(int x, int y, Rgb colour);
+  // Writes a PNG file; throws if it cannot.
+  void save_png(const std::filesystem::path& path) const;
+
+ private:
+  [[nodiscard]] std::size_t offset(int x, int y) const;
+
+  int width_;
+  int height_;
+  std::vector<std::uint32_t> pixels_;  // 0x00RRGGBB, row by row
+};
+
+// Where, within `area`, the pixels that `wanted` picks lie.
+struct PixelSpread {
+  int count = 0;
+  double mean_x = 0;
+  Box bounds;  // empty when no pixel was picked
+};
+PixelSpread spread_of(const Image& image, Box area, const std::function<bool(Rgb)>& wanted);
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Size& size);
+
+// The WM_NORMAL_HINTS of a window: the sizes a window manager may give it.
+struct SizeHints {
+  std::optional<Size> minimum;
+  std::optional<Size> maximum;
+};
+
+// A client connection to an X server, with what a desktop does to windows.
+// X errors (a window that vanished, say) become exceptions, never an exit.
+class XClient {
+ public:
+  explicit XClient(const std::string& display, Milliseconds connect_timeout = 5s);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  // A viewable top-level window of process `pid` titled `name` (any title
+  // when empty), or nothing when none appears within `timeout`.
+  std::optional<WindowId> wait_for_window(const std::string& name, pid_t pid, Milliseconds timeout);
+  std::string name_of(WindowId window);
+  Size size_of(WindowId window);
+  SizeHints size_hints_of(WindowId window);
+
+  // Raises the window and gives it the keyboard; there is no window manager
+  // to do it. Waits a moment, as SDL takes its focus a little after X gives it.
+  void focus(WindowId window);
+  // Keys by their X names ("Right", "a"), pressed through the XTEST extension.
+  void press(const std::string& key);
+  void release(const std::string& key);
+  void tap(const std::string& key);
+  // What a window manager sends when the user clicks the close button.
+  void request_close(WindowId window);
+  Image grab(WindowId window);
+
+ private:
+  void send_key(const std::string& key, bool down);
+  void sync_or_throw(const std::string& what);
+
+  _XDisplay* display_ = nullptr;
+};
+
+// True when a grab shows a frame the game has drawn: its grey strip down the left.
+bool shows_game_frame(const Image& image);
+// Grabs the window until it shows a drawn frame, and returns that grab;
+// nothing when no frame comes within `timeout`.
+std::optional<Image> wait_for_game_frame(XClient& x, WindowId window, Milliseconds timeout);
+
+}  // namespace e2e

@@ -1,0 +1,106 @@
+// The game's window as a player's desktop sees it: its caption and size,
+// the mower answering the arrow keys, the letter keys, and closing it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "xvfb_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr Size window_size{600, 750};
+
+// The red of the mower's body, which the grass does not share.
+bool is_mower_colour(Rgb c) { return c.r >= 150 && c.r >= c.g + 100 && c.r >= c.b + 100; }
+
+// The bottom rows where the mower drives, right of the strip where the
+// orange arrows fall.
+constexpr int strip_width = 85;
+constexpr Box mower_rows{strip_width, window_size.height - 150, window_size.width - strip_width, 150};
+
+class GameWindow : public XvfbTest {};
+
+TEST_F(GameWindow, IsTitledMowlarkOneAndFixedAt600By750) {
+  auto game = start_game();
+  const auto window = x().wait_for_window("", game.pid(), 10s);
+  ASSERT_TRUE(window) << describe(game);
+
+  EXPECT_EQ(x().name_of(*window), "Mowlark 1");
+  EXPECT_EQ(x().size_of(*window), window_size);
+  const SizeHints hints = x().size_hints_of(*window);
+  ASSERT_TRUE(hints.minimum && hints.maximum) << "the window leaves its size to the window manager";
+  EXPECT_EQ(*hints.minimum, window_size);
+  EXPECT_EQ(*hints.maximum, window_size);
+}
+
+TEST_F(GameWindow, ClosingItEndsTheGameWithStatusZero) {
+  auto game = start_game();
+  const auto window = window_of(game);
+  ASSERT_TRUE(window) << describe(game);
+  ASSERT_TRUE(wait_for_game_frame(x(), *window, 10s)) << describe(game);
+
+  x().request_close(*window);
+  const auto status = game.wait_for_exit(1s);
+  ASSERT_TRUE(status) << "still running a second after WM_DELETE_WINDOW\n" << describe(game);
+  EXPECT_TRUE(status->exited_with(0)) << describe(game);
+}
+
+TEST_F(GameWindow, HoldingRightSteersTheMowerRightAndTiltsIt) {
+  auto game = start_game();
+  const auto window = window_of(game);
+  ASSERT_TRUE(window) << describe(game);
+  x().focus(*window);
+  const auto before = wait_for_game_frame(x(), *window, 10s);
+  ASSERT_TRUE(before) << describe(game);
+
+  x().press("Right");
+  sleep_for(700ms);
+  const Image holding = x().grab(*window);
+  x().release("Right");
+
+  const auto pictures = build_directory() / "e2e-screenshots";
+  before->save_png(pictures / "mower-at-start.png");
+  holding.save_png(pictures / "mower-holding-right.png");
+
+  const PixelSpread start = spread_of(*before, mower_rows, is_mower_colour);
+  const PixelSpread steered = spread_of(holding, mower_rows, is_mower_colour);
+  ASSERT_GT(start.count, 500) << "no mower in " << (pictures / "mower-at-start.png");
+  ASSERT_GT(steered.count, 500) << "no mower in " << (pictures / "mower-holding-right.png");
+  EXPECT_NEAR(start.mean_x, window_size.width / 2, 15) << "the mower starts centred";
+  EXPECT_GT(steered.mean_x, start.mean_x + 100) << "the mower did not move right";
+  // Turned by 30 degrees, the mower spans a wider box than when it goes straight.
+  EXPECT_GT(steered.bounds.width, start.bounds.width + 15) << "the mower did not tilt";
+}
+
+// A, S, D and W clear directions 1, 2, 3 and 4. Pressed in that order they
+// each print the one arrow's direction until the matching key clears it;
+// after that the stack is empty and the rest print nothing.
+TEST_F(GameWindow, LetterKeysPrintTheBottomArrowUntilTheMatchingOneClearsIt) {
+  auto game = start_game();
+  const auto window = window_of(game);
+  ASSERT_TRUE(window) << describe(game);
+  x().focus(*window);
+  ASSERT_TRUE(wait_for_game_frame(x(), *window, 10s)) << describe(game);
+
+  for (const char* key : {"a", "s", "d", "w"}) {
+    x().tap(key);
+    sleep_for(60ms);
+  }
+  sleep_for(300ms);
+  x().request_close(*window);
+  ASSERT_TRUE(game.wait_for_exit(5s)) << describe(game);
+
+  const auto lines = game.output_lines();
+  ASSERT_GE(lines.size(), 3U) << "no key was reported\n" << describe(game);
+  const std::vector<std::string> reports(lines.begin() + 2, lines.end());
+  const std::string& first = reports.front();
+  ASSERT_TRUE(first == "1" || first == "2" || first == "3" || first == "4") << describe(game);
+  const auto direction = static_cast<std::size_t>(first[0] - '0');
+  EXPECT_EQ(reports, std::vector<std::string>(direction, first)) << describe(game);
+}
+
+}  // namespace
+}  // namespace e2e

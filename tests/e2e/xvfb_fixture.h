@@ -1,0 +1,53 @@
+// A test fixture with one Xvfb for each test suite, an X connection for each
+// test, and helpers to start the game on that display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "harness.h"
+
+namespace e2e {
+
+inline constexpr const char* game_caption = "Mowlark 1";
+
+class XvfbTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      server_ = std::make_unique<XvfbServer>();
+    } catch (const std::exception& error) {
+      start_error_ = error.what();
+    }
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(server_) << "no X server for the test: " << start_error_;
+    x_.emplace(server_->display());
+  }
+  void TearDown() override { x_.reset(); }
+
+  [[nodiscard]] static const std::string& display() { return server_->display(); }
+  XClient& x() { return *x_; }
+
+  static GameProcess start_game(const std::filesystem::path& working_directory = build_directory(),
+                                const std::filesystem::path& executable = game_executable()) {
+    return GameProcess({.executable = executable, .working_directory = working_directory, .display = display()});
+  }
+
+  // The game's window once it is up; nothing when it has not shown within a few seconds.
+  std::optional<WindowId> window_of(const GameProcess& game) {
+    return x().wait_for_window(game_caption, game.pid(), 10s);
+  }
+
+ private:
+  inline static std::unique_ptr<XvfbServer> server_;
+  inline static std::string start_error_;
+  std::optional<XClient> x_;
+};
+
+}  // namespace e2e
