@@ -47,6 +47,34 @@ int direction_of_key(SDL_Keycode key) {
   }
 }
 
+struct FileCloser {
+  void operator()(SDL_RWops* file) const { SDL_RWclose(file); }
+};
+
+// FreeType opens a truncated font and draws what it still finds in it, so a
+// font whose tables run past the end of its file is refused here.
+void check_font_tables(const std::string& path) {
+  const std::unique_ptr<SDL_RWops, FileCloser> file(SDL_RWFromFile(path.c_str(), "rb"));
+  if (!file) fail_with_sdl_error(path);
+  const Sint64 size = SDL_RWsize(file.get());
+  const Uint32 version = SDL_ReadBE32(file.get());
+  constexpr Uint32 truetype = 0x00010000;
+  constexpr Uint32 apple_truetype = 0x74727565;  // "true"
+  constexpr Uint32 opentype = 0x4F54544F;        // "OTTO"
+  if (version != truetype && version != apple_truetype && version != opentype) return;  // for FreeType to judge
+  const Sint64 tables = SDL_ReadBE16(file.get());
+  constexpr Sint64 header_size = 12;
+  constexpr Sint64 record_size = 16;
+  bool whole = header_size + tables * record_size <= size;
+  for (Sint64 table = 0; whole && table < tables; ++table) {
+    SDL_RWseek(file.get(), header_size + table * record_size + 8, RW_SEEK_SET);
+    const Sint64 offset = SDL_ReadBE32(file.get());
+    const Sint64 length = SDL_ReadBE32(file.get());
+    whole = offset + length <= size;
+  }
+  if (!whole) throw GameError(path + ": the font file is cut short");
+}
+
 }  // namespace
 
 SystemClock::SystemClock()
@@ -77,38 +105,6 @@ void FrameLimiter::tick(std::int64_t fps) {
   time_.sleep_until(last_return_ + period);
   last_return_ = time_.now();
 }
-
-namespace {
-
-struct FileCloser {
-  void operator()(SDL_RWops* file) const { SDL_RWclose(file); }
-};
-
-// FreeType opens a truncated font and draws what it still finds in it, so a
-// font whose tables run past the end of its file is refused here.
-void check_font_tables(const std::string& path) {
-  const std::unique_ptr<SDL_RWops, FileCloser> file(SDL_RWFromFile(path.c_str(), "rb"));
-  if (!file) fail_with_sdl_error(path);
-  const Sint64 size = SDL_RWsize(file.get());
-  const Uint32 version = SDL_ReadBE32(file.get());
-  constexpr Uint32 truetype = 0x00010000;
-  constexpr Uint32 apple_truetype = 0x74727565;  // "true"
-  constexpr Uint32 opentype = 0x4F54544F;        // "OTTO"
-  if (version != truetype && version != apple_truetype && version != opentype) return;  // for FreeType to judge
-  const Sint64 tables = SDL_ReadBE16(file.get());
-  constexpr Sint64 header_size = 12;
-  constexpr Sint64 record_size = 16;
-  bool whole = header_size + tables * record_size <= size;
-  for (Sint64 table = 0; whole && table < tables; ++table) {
-    SDL_RWseek(file.get(), header_size + table * record_size + 8, RW_SEEK_SET);
-    const Sint64 offset = SDL_ReadBE32(file.get());
-    const Sint64 length = SDL_ReadBE32(file.get());
-    whole = offset + length <= size;
-  }
-  if (!whole) throw GameError(path + ": the font file is cut short");
-}
-
-}  // namespace
 
 FontPtr open_font(const std::string& path, int size) {
   check_font_tables(path);

@@ -6,20 +6,6 @@
 #include <numbers>
 #include <utility>
 
-void fail_with_sdl_error(const std::string& what) {
-  throw GameError(what + ": " + SDL_GetError());
-}
-
-Image::Image(SurfacePtr surface) : surface_(std::move(surface)) {}
-
-SDL_Texture* Image::texture(SDL_Renderer* renderer) const {
-  if (!texture_) {
-    texture_.reset(SDL_CreateTextureFromSurface(renderer, surface_.get()));
-    if (!texture_) fail_with_sdl_error("SDL_CreateTextureFromSurface");
-  }
-  return texture_.get();
-}
-
 namespace {
 
 // Where destination pixel (dx, dy) of a picture turned counter-clockwise by
@@ -33,7 +19,39 @@ SDL_Point source_of(int quarters, int dx, int dy, int w, int h) {
   }
 }
 
+// The angle as a counter-clockwise turn from 0 to 359 degrees.
+int within_one_turn(int angle) { return ((angle % 360) + 360) % 360; }
+
+// The smallest whole-pixel upright box that holds a width x height picture
+// turned by `angle` degrees; quarter turns are exact.
+std::pair<int, int> turned_size(int width, int height, int angle) {
+  const int turn = within_one_turn(angle);
+  if (turn % 90 == 0) {
+    return turn % 180 == 0 ? std::pair{width, height} : std::pair{height, width};
+  }
+  const double radians = turn * std::numbers::pi / 180.0;
+  const double c = std::abs(std::cos(radians));
+  const double s = std::abs(std::sin(radians));
+  // A hair of slack keeps rounding noise from adding a whole pixel.
+  const auto fit = [](double extent) { return static_cast<int>(std::ceil(extent - 1e-9)); };
+  return {fit(width * c + height * s), fit(width * s + height * c)};
+}
+
 }  // namespace
+
+void fail_with_sdl_error(const std::string& what) {
+  throw GameError(what + ": " + SDL_GetError());
+}
+
+Image::Image(SurfacePtr surface) : surface_(std::move(surface)) {}
+
+SDL_Texture* Image::texture(SDL_Renderer* renderer) const {
+  if (!texture_) {
+    texture_.reset(SDL_CreateTextureFromSurface(renderer, surface_.get()));
+    if (!texture_) fail_with_sdl_error("SDL_CreateTextureFromSurface");
+  }
+  return texture_.get();
+}
 
 SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
   const bool sideways = quarters % 2 == 1;
@@ -79,28 +97,6 @@ std::vector<Image> load_frames(const std::string& folder, int count) {
   }
   return frames;
 }
-
-namespace {
-
-// The angle as a counter-clockwise turn from 0 to 359 degrees.
-int within_one_turn(int angle) { return ((angle % 360) + 360) % 360; }
-
-// The smallest whole-pixel upright box that holds a width x height picture
-// turned by `angle` degrees; quarter turns are exact.
-std::pair<int, int> turned_size(int width, int height, int angle) {
-  const int turn = within_one_turn(angle);
-  if (turn % 90 == 0) {
-    return turn % 180 == 0 ? std::pair{width, height} : std::pair{height, width};
-  }
-  const double radians = turn * std::numbers::pi / 180.0;
-  const double c = std::abs(std::cos(radians));
-  const double s = std::abs(std::sin(radians));
-  // A hair of slack keeps rounding noise from adding a whole pixel.
-  const auto fit = [](double extent) { return static_cast<int>(std::ceil(extent - 1e-9)); };
-  return {fit(width * c + height * s), fit(width * s + height * c)};
-}
-
-}  // namespace
 
 TurnedImage::TurnedImage(const Image& frame, int angle) : frame_(&frame), angle_(angle) {
   std::tie(width_, height_) = turned_size(frame.width(), frame.height(), angle);
