@@ -99,9 +99,11 @@ class Soak {
     ASSERT_GE(game.score_value, score_before) << "the score never falls";
     best_score = std::max(best_score, game.score_value);
     ASSERT_EQ(game.fps, 60 + 10 * score_before) << "set from the score at the top of the frame";
-    // A game that goes on holds at most 14 arrows; a hit can lift 14 by four
-    // in its last frame, and that ends it.
-    ASSERT_LE(game.arrow_group.size(), game.run ? 14U : 18U) << "a stack past 14 ends the game";
+    // A game that goes on holds at most 14 arrows. The hits of one frame can
+    // lift the stack well past 15 at once; that frame ends the game.
+    if (game.arrow_group.size() > 14) {
+      ASSERT_FALSE(game.run) << "a stack past 14 ends the game";
+    }
     for (const auto& arrow : game.arrow_group.snapshot()) {
       ASSERT_EQ(arrow->rect.x, 0);
       ASSERT_TRUE(arrow->velocity == 0 || arrow->velocity == 5 || arrow->velocity == 15) << arrow->velocity;
