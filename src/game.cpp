@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <limits>
 #include <ostream>
-#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -36,6 +39,27 @@ void draw_then_update(const SpriteGroup<T>& group, SDL_Renderer* screen) {
   group.update();
 }
 
+// The strip as a picture of its colour, made once and drawn without
+// blending: the same pixels as filling the rectangle, for a fraction of the
+// cost on SDL's software renderer, which fills rows of 16 pixels or more with
+// streaming stores but copies an opaque picture's rows with a plain memcpy.
+Image strip_picture() {
+  SurfacePtr strip(SDL_CreateRGBSurfaceWithFormat(0, strip_width, Game::HEIGHT, 32, SDL_PIXELFORMAT_RGB888));
+  if (!strip) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
+  if (SDL_FillRect(strip.get(), nullptr, SDL_MapRGB(strip->format, strip_colour.r, strip_colour.g, strip_colour.b)) != 0) {
+    fail_with_sdl_error("SDL_FillRect");
+  }
+  SDL_SetSurfaceBlendMode(strip.get(), SDL_BLENDMODE_NONE);
+  return Image(std::move(strip));
+}
+
+// A hint to the processor that this thread is spinning.
+void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
 // The arrow keys of the stack, by the direction each one clears.
 int direction_of_key(SDL_Keycode key) {
   switch (key) {
@@ -47,15 +71,10 @@ int direction_of_key(SDL_Keycode key) {
   }
 }
 
-struct FileCloser {
-  void operator()(SDL_RWops* file) const { SDL_RWclose(file); }
-};
-
 // FreeType opens a truncated font and draws what it still finds in it, so a
 // font whose tables run past the end of its file is refused here.
 void check_font_tables(const std::string& path) {
-  const std::unique_ptr<SDL_RWops, FileCloser> file(SDL_RWFromFile(path.c_str(), "rb"));
-  if (!file) fail_with_sdl_error(path);
+  const FilePtr file = open_for_reading(path);
   const Sint64 size = SDL_RWsize(file.get());
   const Uint32 version = SDL_ReadBE32(file.get());
   constexpr Uint32 truetype = 0x00010000;
@@ -90,12 +109,15 @@ double SystemClock::now() {
 void SystemClock::sleep_until(double moment) {
   // SDL_Delay overshoots by a millisecond or more: it sleeps the bulk of the
   // wait and the last stretch is spun on the performance counter.
+  // The spin keeps the core: yielding it let any other runnable thread take
+  // it for a whole time slice, and frames came late by milliseconds on a
+  // busy machine.
   constexpr double spin_margin = 2.0;
   for (double left = moment - now(); left > 0; left = moment - now()) {
     if (left > spin_margin) {
       SDL_Delay(static_cast<Uint32>(left - spin_margin));
     } else {
-      std::this_thread::yield();
+      spin_pause();
     }
   }
 }
@@ -130,7 +152,8 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std:
       bg(load_image("Assets/Field.png")),
       font(open_font("Assets/OpenSans-Bold.ttf", 30)),
       font2(open_font("Assets/OpenSans-Bold.ttf", 50)),
-      mower(std::make_shared<Player>(WIDTH / 2, 615, "player")) {
+      mower(std::make_shared<Player>(WIDTH / 2, 615, "player")),
+      strip_(strip_picture()) {
   mower_group.add(mower);
   // The first arrow is the stack's alone: once cleared, nothing holds it.
   const auto goal = std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows");
@@ -155,33 +178,54 @@ void Game::frame() {
 void Game::set_frame_rate() { fps = saturating_add(60, saturating_mul(10, score_value)); }
 
 void Game::draw_field_and_score() {
-  TurnedImage(bg, 0).draw(screen, 0, field_scroll);
+  // The strip drawn next covers the field's left edge, so the field is drawn
+  // right of it only: the frame shows the same pixels, none drawn twice.
+  const SDL_Rect field_part{strip_width, 0, bg.width() - strip_width, bg.height()};
+  const SDL_Rect field_place{strip_width, field_scroll, field_part.w, field_part.h};
+  if (SDL_RenderCopy(screen, bg.texture(screen), &field_part, &field_place) != 0) {
+    fail_with_sdl_error("SDL_RenderCopy");
+  }
   // The picture's lower half repeats its upper half, so the jump back after
   // drawing offset 0 does not show.
   field_scroll += scroll_speed;
   if (field_scroll > 0) field_scroll = -750;
 
-  const SDL_Rect strip{0, 0, strip_width, HEIGHT};
-  SDL_SetRenderDrawColor(screen, strip_colour.r, strip_colour.g, strip_colour.b, strip_colour.a);
-  if (SDL_RenderFillRect(screen, &strip) != 0) fail_with_sdl_error("SDL_RenderFillRect");
+  TurnedImage(strip_, 0).draw(screen, 0, 0);
   show_score();
 }
 
 void Game::show_score() {
   draw_text_centred(font.get(), "Score: " + std::to_string(score_value), score_colour, WIDTH / 2,
-                    static_cast<int>(HEIGHT * 0.05));
+                    static_cast<int>(HEIGHT * 0.05), score_label_);
 }
 
 void Game::game_over() {
-  draw_text_centred(font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2);
+  draw_text_centred(font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2, game_over_label_);
 }
 
-void Game::draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx,
-                             int cy) {
+// The text is rendered afresh on every call; only the texture it is uploaded
+// into is kept, so that no texture is made and destroyed each frame.
+void Game::draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx, int cy,
+                             TexturePtr& label) {
   SurfacePtr rendered(TTF_RenderUTF8_Blended(text_font, text.c_str(), colour));
   if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
-  const Image label(std::move(rendered));
-  TurnedImage(label, 0).draw(screen, cx - label.width() / 2, cy - label.height() / 2);
+  const int width = rendered->w;
+  const int height = rendered->h;
+  int label_width = 0;
+  int label_height = 0;
+  if (label) SDL_QueryTexture(label.get(), nullptr, nullptr, &label_width, &label_height);
+  if (width > label_width || height > label_height) {
+    label.reset(SDL_CreateTexture(screen, rendered->format->format, SDL_TEXTUREACCESS_STREAMING,
+                                  std::max(width, label_width), std::max(height, label_height)));
+    if (!label) fail_with_sdl_error("SDL_CreateTexture");
+    SDL_SetTextureBlendMode(label.get(), SDL_BLENDMODE_BLEND);
+  }
+  const SDL_Rect part{0, 0, width, height};
+  if (SDL_UpdateTexture(label.get(), &part, rendered->pixels, rendered->pitch) != 0) {
+    fail_with_sdl_error("SDL_UpdateTexture");
+  }
+  const SDL_Rect destination{cx - width / 2, cy - height / 2, width, height};
+  if (SDL_RenderCopy(screen, label.get(), &part, &destination) != 0) fail_with_sdl_error("SDL_RenderCopy");
 }
 
 std::int64_t Game::release_interval() const { return saturating_add(1500, saturating_mul(-2, score_value)); }

@@ -139,8 +139,16 @@ class Game {
   void handle_event(const SDL_Event& event);
   void add_score(std::int64_t points);
   void pause(double ms);
-  void draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx, int cy);
+  void draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx, int cy,
+                         TexturePtr& label);
   [[nodiscard]] std::int64_t release_interval() const;
+
+  // The textures the score and GAME OVER are uploaded into each time they
+  // are rendered: made on first use, and made again only to grow.
+  TexturePtr score_label_;
+  TexturePtr game_over_label_;
+  // The grey strip down the left edge, as an opaque picture of its colour.
+  Image strip_;
 };
 
 // The lowest arrow: the greatest top edge, ties going to the one added first.

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -43,6 +44,12 @@ void fail_with_sdl_error(const std::string& what) {
   throw GameError(what + ": " + SDL_GetError());
 }
 
+FilePtr open_for_reading(const std::string& path) {
+  FilePtr file(SDL_RWFromFile(path.c_str(), "rb"));
+  if (!file) fail_with_sdl_error(path);
+  return file;
+}
+
 Image::Image(SurfacePtr surface) : surface_(std::move(surface)) {}
 
 SDL_Texture* Image::texture(SDL_Renderer* renderer) const {
@@ -60,36 +67,98 @@ SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
   if (!turned_) {
     // Both turned shapes fit one texture of the larger extent each way.
     const int side_w = std::max(width(), height());
-    turned_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, side_w, side_w));
+    // In the picture's own format and blend mode, so that its pixels are
+    // moved as they are.
+    turned_.reset(SDL_CreateTexture(renderer, surface_->format->format, SDL_TEXTUREACCESS_STREAMING, side_w, side_w));
     if (!turned_) fail_with_sdl_error("SDL_CreateTexture");
-    SDL_SetTextureBlendMode(turned_.get(), SDL_BLENDMODE_BLEND);
+    SDL_BlendMode blending = SDL_BLENDMODE_BLEND;
+    SDL_GetSurfaceBlendMode(surface_.get(), &blending);
+    SDL_SetTextureBlendMode(turned_.get(), blending);
   }
   const SDL_Rect area{0, 0, out_w, out_h};
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(turned_.get(), &area, &pixels, &pitch) != 0) fail_with_sdl_error("SDL_LockTexture");
+  // Each destination row is one walk through the source: along a column for
+  // a sideways turn, backwards along a row for a half turn. The first pixel
+  // of the walk and its step follow source_of() for (0, dy).
   const auto* source = static_cast<const Uint8*>(surface_->pixels);
+  const int source_pitch = surface_->pitch;
+  const int w = width();
+  const int h = height();
   for (int dy = 0; dy < out_h; ++dy) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + dy * pitch);
-    for (int dx = 0; dx < out_w; ++dx) {
-      const SDL_Point from = source_of(quarters, dx, dy, width(), height());
-      row[dx] = reinterpret_cast<const Uint32*>(source + from.y * surface_->pitch)[from.x];
-    }
+    const SDL_Point from = source_of(quarters, 0, dy, w, h);
+    const auto* first = source + from.y * source_pitch + from.x * 4;
+    // The step, in bytes, from the source of (dx, dy) to that of (dx + 1, dy).
+    const int step = quarters == 1 ? source_pitch : quarters == 2 ? -4 : quarters == 3 ? -source_pitch : 4;
+    for (int dx = 0; dx < out_w; ++dx) std::memcpy(&row[dx], first + dx * step, sizeof(Uint32));
   }
   SDL_UnlockTexture(turned_.get());
   return turned_.get();
 }
 
+namespace {
+
+// libpng reports a PNG that ends early on stderr before SDL_image returns its
+// own error, which would make two lines of one fault; a PNG whose chunks run
+// past the end of its file, or that stops before its end chunk, is refused
+// here instead, in one line.
+void check_png_chunks(const std::string& path) {
+  const FilePtr file = open_for_reading(path);
+  const Sint64 size = SDL_RWsize(file.get());
+  constexpr Uint8 signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Uint8 start[8] = {};
+  if (SDL_RWread(file.get(), start, 1, sizeof start) != sizeof start ||
+      std::memcmp(start, signature, sizeof start) != 0) {
+    return;  // not a PNG: for SDL_image to judge
+  }
+  constexpr Uint32 end_chunk = 0x49454E44;  // "IEND"
+  constexpr Sint64 chunk_frame = 12;         // length, type and checksum
+  for (Sint64 at = sizeof start; at + chunk_frame <= size;) {
+    const Sint64 length = SDL_ReadBE32(file.get());
+    const Uint32 type = SDL_ReadBE32(file.get());
+    at += chunk_frame + length;
+    if (at > size) break;
+    if (type == end_chunk) return;
+    SDL_RWseek(file.get(), at, RW_SEEK_SET);
+  }
+  throw GameError(path + ": the picture file is cut short");
+}
+
+// True when every pixel of an ARGB8888 surface is fully opaque.
+bool every_pixel_opaque(const SDL_Surface& surface) {
+  const auto* rows = static_cast<const Uint8*>(surface.pixels);
+  for (int y = 0; y < surface.h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(rows + y * surface.pitch);
+    for (int x = 0; x < surface.w; ++x) {
+      if ((row[x] & 0xFF000000U) != 0xFF000000U) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Image load_image(const std::string& path) {
+  check_png_chunks(path);
   SurfacePtr loaded(IMG_Load(path.c_str()));
   if (!loaded) fail_with_sdl_error(path);
-  // One pixel format for every picture, the one textures are made from.
+  // One pixel format for every picture, the one textures are made from, so
+  // that nothing is converted when it is drawn.
   SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
   if (!converted) fail_with_sdl_error(path);
+  // An opaque picture (the field) is drawn without blending, which gives the
+  // same pixels for less work; its texture takes the surface's blend mode.
+  const bool opaque = (loaded->format->Amask == 0 && !SDL_HasColorKey(loaded.get())) || every_pixel_opaque(*converted);
+  SDL_SetSurfaceBlendMode(converted.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   return Image(std::move(converted));
 }
 
 std::vector<Image> load_frames(const std::string& folder, int count) {
+  // One after another on the game's thread: decoding on threads of their own
+  // left each thread's allocator arena holding memory, and resident memory
+  // grew with every sprite made.
   std::vector<Image> frames;
   frames.reserve(static_cast<std::size_t>(count));
   for (int number = 0; number < count; ++number) {

@@ -26,8 +26,15 @@ struct SurfaceDeleter {
 struct TextureDeleter {
   void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
+struct FileCloser {
+  void operator()(SDL_RWops* file) const { SDL_RWclose(file); }
+};
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using FilePtr = std::unique_ptr<SDL_RWops, FileCloser>;
+
+// Opens a file for reading, or throws a GameError naming it.
+FilePtr open_for_reading(const std::string& path);
 
 // A rectangle of whole pixels; y grows downwards and is the top edge.
 struct Rect {

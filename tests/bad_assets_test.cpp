@@ -124,24 +124,25 @@ TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
   const AssetCopy copy;
   const std::string path = std::string("Assets/") + asset.file;
   std::optional<TestGame> t;
-  if (asset.needed != Needed::at_start) {
-    t.emplace();
-    spoil(path, fault);  // the game is already running when the file goes bad
-  } else {
-    spoil(path, fault);
-  }
+  if (asset.needed != Needed::at_start) t.emplace();  // the game is running when the file goes bad
+  spoil(path, fault);
+
+  // The game's one line is main's to print: no library may add its own.
+  testing::internal::CaptureStderr();
+  std::optional<std::string> error;
   try {
-    if (asset.needed == Needed::at_start) {
+    if (t) {
+      play_until_needed(*t, asset.needed);
+    } else {
       t.emplace();
-      FAIL() << "the game started";
     }
-    play_until_needed(*t, asset.needed);
-    FAIL() << "the game went on";
-  } catch (const GameError& error) {
-    const std::string message = error.what();
-    EXPECT_NE(message.find(path), std::string::npos) << message;
-    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  } catch (const GameError& stopped) {
+    error = stopped.what();
   }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(error) << "the game went on";
+  EXPECT_NE(error->find(path), std::string::npos) << *error;
+  EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
   if (t) {
     EXPECT_EQ(t->game.frames_presented, 0);
   }

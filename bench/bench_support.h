@@ -1,0 +1,128 @@
+// What the benchmarks share: a clock that never waits, a random source that
+// always answers the same, the scenes they measure and a reading of the
+// process's resident memory.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "game.h"
+
+namespace bench {
+
+// Time moves only when the game sleeps: a wait is over at once, and nothing
+// is kept of it, so a run of any length needs no more memory.
+class InstantClock final : public Clock {
+ public:
+  std::uint64_t ticks() override { return static_cast<std::uint64_t>(moment_); }
+  double now() override { return moment_; }
+  void sleep_until(double moment) override {
+    if (moment > moment_) moment_ = moment;
+  }
+
+ private:
+  double moment_ = 0;
+};
+
+// A clock that passes every call on to another and remembers the last
+// reading it gave: after FrameLimiter::tick() returns, that is the moment the
+// limiter took as its return, the one its rule counts from.
+class WatchedClock final : public Clock {
+ public:
+  explicit WatchedClock(Clock& inner) : inner_(inner) {}
+  std::uint64_t ticks() override { return inner_.ticks(); }
+  double now() override { return last_reading_ = inner_.now(); }
+  void sleep_until(double moment) override { inner_.sleep_until(moment); }
+  [[nodiscard]] double last_reading() const { return last_reading_; }
+
+ private:
+  Clock& inner_;
+  double last_reading_ = 0;
+};
+
+// The top of every range: the highest roll, the rightmost release, arrows
+// pointing up.
+class HighRandom final : public Random {
+ public:
+  int between(int /*low*/, int high) override { return high; }
+};
+
+// Resident memory of this process in bytes, from /proc/self/statm.
+inline long resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A game on the benchmark's renderer with its own clock and random source.
+struct BenchGame {
+  explicit BenchGame(SDL_Renderer* screen)
+      : game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), screen), clock, random, out) {}
+
+  InstantClock clock;
+  HighRandom random;
+  std::ostringstream out;
+  Game game;
+};
+
+// Keeps a game as it starts: the first arrow near its start, the mower idle,
+// nothing on the field and no release due.
+inline void hold_start_up_scene(Game& game) {
+  if (!game.arrow_group.empty()) game.arrow_group.snapshot().front()->rect.y = 100;
+  game.now_time = std::numeric_limits<std::int64_t>::max();
+}
+
+// The busiest the game gets before it ends: 14 arrows in the stack (which
+// puts GAME OVER on every frame), 20 obstacles in play and the mower steering,
+// so drawn tilted. The obstacles are put back at their places before each
+// frame, away from the mower, so that the scene holds for any number of
+// frames; no obstacle is released.
+class BusyScene {
+ public:
+  static constexpr int arrows = 14;
+  static constexpr int obstacles = 20;
+
+  BusyScene(Game& game, int settling_frames) : game_(game) {
+    for (int i = 1; i < arrows; ++i) {
+      game.arrow_group.add(std::make_shared<Arrow>(0, 100 - 70 * i, 1 + i % 4, "arrows"));
+    }
+    for (int i = 0; i < obstacles; ++i) {
+      const char* kind = i % 2 == 0 ? "ent" : "log";
+      auto obstacle = std::make_shared<Enemy>(150 + (i * 83) % 350, -90 + i * 28, kind);
+      places_.push_back(obstacle->rect.y);
+      game.enemy_group.add(obstacle);
+      obstacles_.push_back(std::move(obstacle));
+    }
+    game.mower->move_left = true;
+    game.now_time = std::numeric_limits<std::int64_t>::max();
+    // The stack settles and the mower reaches its left bound.
+    for (int i = 0; i < settling_frames; ++i) frame();
+  }
+
+  void frame() {
+    hold();
+    game_.frame();
+  }
+
+  void hold() {
+    for (std::size_t i = 0; i < obstacles_.size(); ++i) obstacles_[i]->rect.y = places_[i];
+  }
+
+ private:
+  Game& game_;
+  std::vector<std::shared_ptr<Enemy>> obstacles_;
+  std::vector<int> places_;
+};
+
+}  // namespace bench

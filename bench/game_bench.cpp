@@ -1,0 +1,476 @@
+// The game's benchmarks: the real game module drawing with a real renderer,
+// on a clock that never waits except where pacing itself is measured.
+//
+//   game_bench [--video=dummy|x11] [--renderer=software|default] [--smoke]
+//              [--summary=FILE] [--data-dir=DIR] [--only-scenes] [benchmark flags]
+//
+// --video picks SDL's video driver (dummy by default; x11 needs DISPLAY),
+// --renderer the renderer of the window: SDL's software renderer (the
+// default on the dummy driver), or what SDL_CreateRenderer(window, -1, 0)
+// gives, as the game asks for it. --smoke runs every benchmark once, and the
+// long ones shortened: the test suite does that so that they cannot rot.
+// --summary writes each figure as ms and as a ratio to the floor of the same
+// run, --data-dir the pacing periods and memory samples for plotting, and
+// --only-scenes leaves out pacing and memory.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace {
+
+struct Options {
+  std::string video = "dummy";
+  std::string renderer = "software";
+  bool renderer_given = false;
+  bool smoke = false;
+  bool only_scenes = false;
+  std::string summary;
+  std::string data_dir;
+};
+
+Options options;
+SDL_Renderer* screen = nullptr;
+
+// Scales a long benchmark down in smoke mode.
+int frames_for(int full, int smoke) { return options.smoke ? smoke : full; }
+
+void present() { SDL_RenderPresent(screen); }
+
+// ---- 1. floor: the field at a scroll offset, presented ----
+
+// Frames of the field alone, scrolling as in the game, with `extra` drawn on
+// the field before each is presented. Text and the parts of a frame are
+// measured this way too: a picture updated twice between presents would make
+// an accelerated renderer wait for its first use, which the game never does.
+template <typename Extra>
+void field_frames(benchmark::State& state, Extra extra) {
+  bench::BenchGame setup(screen);
+  Game& game = setup.game;
+  int scroll = -750;
+  for (auto _ : state) {
+    TurnedImage(game.bg, 0).draw(screen, 0, scroll);
+    extra(game);
+    present();
+    scroll += game.scroll_speed;
+    if (scroll > 0) scroll = -750;
+  }
+}
+
+void floor_frame(benchmark::State& state) {
+  field_frames(state, [](Game&) {});
+}
+
+// ---- 2. the start-up scene ----
+
+void start_up_scene(benchmark::State& state) {
+  bench::BenchGame setup(screen);
+  Game& game = setup.game;
+  bench::hold_start_up_scene(game);
+  game.frame();  // the renderer's copies of the pictures are made
+  for (auto _ : state) {
+    bench::hold_start_up_scene(game);
+    game.frame();
+  }
+  if (game.frames_presented != static_cast<std::int64_t>(state.iterations()) + 1) {
+    state.SkipWithError("a frame was not presented");
+  }
+}
+
+// The very first frame of a new game: every picture's renderer copy is made.
+void first_frame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto setup = std::make_unique<bench::BenchGame>(screen);
+    state.ResumeTiming();
+    setup->game.frame();
+    state.PauseTiming();
+    setup.reset();
+    state.ResumeTiming();
+  }
+}
+
+// ---- 3. the busy scene ----
+
+void busy_scene(benchmark::State& state) {
+  bench::BenchGame setup(screen);
+  Game& game = setup.game;
+  bench::BusyScene scene(game, frames_for(300, 5));
+  for (auto _ : state) scene.frame();
+  if (game.arrow_group.size() != bench::BusyScene::arrows ||
+      game.enemy_group.size() != bench::BusyScene::obstacles || game.mower->angle == 0 || !game.run) {
+    state.SkipWithError("the busy scene did not hold");
+  }
+}
+
+// ---- 4. the reward frame: an ent hit (four arrows made) and an ent released ----
+
+void reward_frame(benchmark::State& state) {
+  bench::BenchGame setup(screen);
+  Game& game = setup.game;
+  game.frame();
+  const auto first_arrow = game.arrow_group.snapshot().front();
+  std::int64_t hits = 0;
+  std::int64_t releases = 0;
+  for (auto _ : state) {
+    // Untimed: the scene just before the hit, with the ent already drawn once
+    // as it would have been while it fell.
+    game.score_value = 10;  // a roll of 100 makes 1000: an ent
+    game.now_time = static_cast<std::int64_t>(setup.clock.ticks()) - 10'000;
+    for (const auto& arrow : game.arrow_group.snapshot()) {
+      if (arrow != first_arrow) arrow->kill();
+    }
+    for (const auto& enemy : game.enemy_group.snapshot()) enemy->kill();
+    first_arrow->rect.y = 100;
+    auto ent = std::make_shared<Enemy>(game.mower->rect.x, game.mower->rect.y - 50, "ent");
+    ent->image().draw(screen, ent->rect.x, ent->rect.y);
+    SDL_RenderFlush(screen);
+    game.enemy_group.add(ent);
+
+    const auto start = std::chrono::steady_clock::now();
+    game.frame();
+    const auto stop = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+
+    hits += ent->alive() ? 0 : 1;
+    releases += static_cast<std::int64_t>(game.enemy_group.size());
+  }
+  const auto n = static_cast<std::int64_t>(state.iterations());
+  if (hits != n || releases != n || game.arrow_group.size() != 5) {
+    state.SkipWithError("the frame was not a hit and a release");
+  }
+}
+
+// ---- 5. text: the floor frame with one show_score() or one game_over() ----
+
+void show_score(benchmark::State& state) {
+  field_frames(state, [](Game& game) {
+    game.score_value = 12;
+    game.show_score();
+  });
+}
+
+void game_over(benchmark::State& state) {
+  field_frames(state, [](Game& game) { game.game_over(); });
+}
+
+// ---- parts of a frame, each drawn on the floor frame, to know where the time goes ----
+
+void tilted_mower(benchmark::State& state) {
+  field_frames(state, [](Game& game) { TurnedImage(game.mower->images.front(), 30).draw(screen, 60, 605); });
+}
+
+void quarter_turned_arrow(benchmark::State& state) {
+  field_frames(state, [](Game& game) {
+    TurnedImage(game.arrow_group.snapshot().front()->images.front(), 90).draw(screen, 0, 300);
+  });
+}
+
+void load_arrow_frames(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(load_frames("Assets/arrows", 2));
+}
+
+// ---- 6. pacing: the real clock ----
+
+struct Spread {
+  double median = 0;
+  double p99 = 0;
+  double shortest = 0;
+  double longest = 0;
+};
+
+Spread spread_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const auto at = [&](double fraction) {
+    const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+  };
+  return {at(0.5), at(0.99), values.front(), values.back()};
+}
+
+void write_column(const std::string& name, const std::vector<double>& values) {
+  if (options.data_dir.empty()) return;
+  std::ofstream file(std::filesystem::path(options.data_dir) / name);
+  for (const double value : values) file << value << '\n';
+}
+
+void pacing(benchmark::State& state) {
+  const std::int64_t fps = state.range(0);
+  const int frames = frames_for(300, 5);
+  std::vector<double> periods;
+  for (auto _ : state) {
+    periods.clear();
+    periods.reserve(static_cast<std::size_t>(frames));
+    SystemClock real;
+    bench::WatchedClock time(real);
+    FrameLimiter limiter(time);
+    limiter.tick(fps);  // the first period runs from the limiter's making
+    double last = time.last_reading();
+    for (int i = 0; i < frames; ++i) {
+      limiter.tick(fps);
+      // The period between two of the limiter's own returns, which its rule
+      // bounds from below.
+      periods.push_back(time.last_reading() - last);
+      last = time.last_reading();
+    }
+  }
+  const Spread spread = spread_of(periods);
+  state.counters["median_ms"] = spread.median;
+  state.counters["p99_ms"] = spread.p99;
+  state.counters["shortest_ms"] = spread.shortest;
+  state.counters["longest_ms"] = spread.longest;
+  state.counters["rule_ms"] = static_cast<double>(1000 / fps);
+  write_column("pacing-" + std::to_string(fps) + ".txt", periods);
+}
+
+// ---- 7. memory over many busy frames ----
+
+void memory(benchmark::State& state) {
+  const int frames = frames_for(100'000, 200);
+  std::vector<double> samples;
+  for (auto _ : state) {
+    bench::BenchGame setup(screen);
+    bench::BusyScene scene(setup.game, 1);
+    const long start = bench::resident_bytes();
+    long settled = start;  // after the first thousand frames
+    for (int i = 1; i <= frames; ++i) {
+      scene.frame();
+      if (i % 1000 == 0) {
+        const long now = bench::resident_bytes();
+        samples.push_back(static_cast<double>(now - start) / 1024.0);
+        if (i == 1000) settled = now;
+      }
+    }
+    const long end = bench::resident_bytes();
+    state.counters["frames"] = frames;
+    state.counters["rss_start_MiB"] = static_cast<double>(start) / (1 << 20);
+    state.counters["rss_end_MiB"] = static_cast<double>(end) / (1 << 20);
+    state.counters["rss_growth_KiB"] = static_cast<double>(end - start) / 1024.0;
+    state.counters["rss_growth_after_1000_KiB"] = static_cast<double>(end - settled) / 1024.0;
+  }
+  write_column("memory.txt", samples);
+}
+
+// ---- the summary: every figure as ms and as a ratio to the floor ----
+
+class SummaryReporter final : public benchmark::ConsoleReporter {
+ public:
+  // Colour only on a terminal, as Google Benchmark's own reporter does.
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& reports) override {
+    for (const Run& run : reports) {
+      if (run.error_occurred) {
+        failed_ = true;
+        continue;
+      }
+      // With repetitions, the median stands for the benchmark, and the
+      // shortest repetition is kept beside it.
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
+      const double ms = run.GetAdjustedRealTime() * to_ms(run.time_unit);
+      if (aggregate && run.aggregate_name == "min") {
+        figures_[name].shortest_ms = ms;
+        continue;
+      }
+      if (aggregate && run.aggregate_name != "median") continue;
+      if (!aggregate && medians_.contains(name)) continue;
+      Figure& figure = figures_[name];
+      figure.ms = ms;
+      if (!aggregate) figure.shortest_ms = ms;
+      for (const auto& [key, counter] : run.counters) figure.counters[key] = counter.value;
+      if (aggregate) medians_[name] = true;
+      order_.erase(std::remove(order_.begin(), order_.end(), name), order_.end());
+      order_.push_back(name);
+    }
+    ConsoleReporter::ReportRuns(reports);
+  }
+
+  [[nodiscard]] bool failed() const { return failed_; }
+
+  void write(const std::string& path, const std::string& renderer) const {
+    std::ofstream file(path);
+    const auto floor = figures_.find("floor");
+    const double floor_ms = floor != figures_.end() ? floor->second.ms : 0;
+    const double floor_shortest = floor != figures_.end() ? floor->second.shortest_ms : 0;
+    const auto ratio = [](double ms, double base) { return base > 0 ? ms / base : 0; };
+    file << "# renderer " << renderer << ", " << std::thread::hardware_concurrency() << " cores\n";
+    file << "# name\tmedian_ms\tratio_to_floor\tshortest_ms\tratio_to_shortest_floor\n";
+    for (const auto& name : order_) {
+      const Figure& figure = figures_.at(name);
+      file << name << '\t' << figure.ms << '\t' << ratio(figure.ms, floor_ms) << '\t' << figure.shortest_ms << '\t'
+           << ratio(figure.shortest_ms, floor_shortest) << '\n';
+      for (const auto& [key, value] : figure.counters) file << name << ':' << key << '\t' << value << "\t-\n";
+    }
+  }
+
+ private:
+  struct Figure {
+    double ms = 0;
+    double shortest_ms = 0;
+    std::map<std::string, double> counters;
+  };
+  static double to_ms(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kNanosecond: return 1e-6;
+      case benchmark::kMicrosecond: return 1e-3;
+      case benchmark::kMillisecond: return 1;
+      case benchmark::kSecond: return 1e3;
+    }
+    return 1;
+  }
+  std::map<std::string, Figure> figures_;
+  std::map<std::string, bool> medians_;
+  std::vector<std::string> order_;
+  bool failed_ = false;
+};
+
+void register_benchmarks() {
+  const auto shortest = [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); };
+  const auto scene = [&](const char* name, void (*function)(benchmark::State&)) {
+    auto* registered = benchmark::RegisterBenchmark(name, function)
+                           ->Unit(benchmark::kMicrosecond)
+                           ->UseRealTime()
+                           ->ComputeStatistics("min", shortest);
+    if (options.smoke) registered->Iterations(1);
+    return registered;
+  };
+  scene("floor", floor_frame);
+  scene("start_up_scene", start_up_scene);
+  scene("busy_scene", busy_scene);
+  benchmark::RegisterBenchmark("reward_frame", reward_frame)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseManualTime()
+      ->ComputeStatistics("min", shortest)
+      ->Iterations(options.smoke ? 1 : 300);
+  scene("text/show_score", show_score);
+  scene("text/game_over", game_over);
+  scene("parts/tilted_mower", tilted_mower);
+  scene("parts/quarter_turned_arrow", quarter_turned_arrow);
+  scene("parts/load_arrow_frames", load_arrow_frames);
+  scene("parts/first_frame", first_frame);
+  if (options.only_scenes) return;
+  benchmark::RegisterBenchmark("pacing", pacing)
+      ->Arg(60)
+      ->Arg(1010)
+      ->ArgName("fps")
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(1);
+  benchmark::RegisterBenchmark("memory/busy_frames", memory)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(1)
+      ->Repetitions(1);
+}
+
+// Takes this program's own arguments out of argv, leaving Google Benchmark's.
+void parse_options(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const auto value_of = [&](std::string_view prefix) { return std::string(argument.substr(prefix.size())); };
+    if (argument == "--smoke") {
+      options.smoke = true;
+    } else if (argument == "--only-scenes") {
+      options.only_scenes = true;
+    } else if (argument.starts_with("--video=")) {
+      options.video = value_of("--video=");
+    } else if (argument.starts_with("--renderer=")) {
+      options.renderer = value_of("--renderer=");
+      options.renderer_given = true;
+    } else if (argument.starts_with("--summary=")) {
+      options.summary = value_of("--summary=");
+    } else if (argument.starts_with("--data-dir=")) {
+      options.data_dir = value_of("--data-dir=");
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  if (!options.renderer_given) options.renderer = options.video == "dummy" ? "software" : "default";
+}
+
+struct WindowDeleter {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+
+int run(int argc, char** argv) {
+  // Relative paths are taken before moving beside the Assets.
+  for (std::string* path : {&options.summary, &options.data_dir}) {
+    if (!path->empty()) *path = std::filesystem::absolute(*path).string();
+  }
+  const std::unique_ptr<char, decltype(&SDL_free)> base(SDL_GetBasePath(), &SDL_free);
+  if (base) std::filesystem::current_path(base.get());
+
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, options.video.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0 || TTF_Init() != 0) {
+    std::cerr << "cannot start SDL: " << SDL_GetError() << '\n';
+    return 1;
+  }
+  int status = 0;
+  {
+    const std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
+        "Mowlark benchmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH, Game::HEIGHT, 0));
+    if (!window) {
+      std::cerr << "cannot make a window: " << SDL_GetError() << '\n';
+      return 1;
+    }
+    const Uint32 flags = options.renderer == "software" ? SDL_RENDERER_SOFTWARE : 0;
+    const std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(window.get(), -1, flags));
+    if (!renderer) {
+      std::cerr << "cannot make a renderer: " << SDL_GetError() << '\n';
+      return 1;
+    }
+    screen = renderer.get();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(screen, &info);
+    const std::string renderer_name = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name;
+    benchmark::AddCustomContext("renderer", renderer_name);
+    benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    register_benchmarks();
+    SummaryReporter reporter;
+    if (benchmark::RunSpecifiedBenchmarks(&reporter) == 0 || reporter.failed()) status = 1;
+    if (!options.summary.empty()) reporter.write(options.summary, renderer_name);
+    benchmark::Shutdown();
+  }
+  TTF_Quit();
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  parse_options(argc, argv);
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "game_bench: " << error.what() << '\n';
+    return 1;
+  }
+}
