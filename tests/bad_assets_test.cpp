@@ -4,60 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
+#include "asset_faults.h"
 #include "support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-enum class Fault { missing, empty, truncated, random_bytes, text, directory, dangling_link };
-
-const char* name_of(Fault fault) {
-  switch (fault) {
-    case Fault::missing: return "missing";
-    case Fault::empty: return "empty";
-    case Fault::truncated: return "truncated";
-    case Fault::random_bytes: return "random_bytes";
-    case Fault::text: return "text";
-    case Fault::directory: return "directory";
-    case Fault::dangling_link: return "dangling_link";
-  }
-  return "?";
-}
-
-void spoil(const fs::path& file, Fault fault) {
-  switch (fault) {
-    case Fault::missing:
-      fs::remove(file);
-      break;
-    case Fault::empty:
-      fs::resize_file(file, 0);
-      break;
-    case Fault::truncated:
-      fs::resize_file(file, fs::file_size(file) / 2);
-      break;
-    case Fault::random_bytes: {
-      std::mt19937 bytes(7);
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(bytes()));
-      break;
-    }
-    case Fault::text:
-      std::ofstream(file, std::ios::trunc) << "this is not a picture or a font\n";
-      break;
-    case Fault::directory:
-      fs::remove(file);
-      fs::create_directory(file);
-      break;
-    case Fault::dangling_link:
-      fs::remove(file);
-      fs::create_symlink("nowhere-to-be-found", file);
-      break;
-  }
-}
 
 // When the game first needs the file: at start-up, or when play makes the
 // first sprite of its kind.
@@ -149,18 +102,12 @@ TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) {
-  std::string name = std::string(std::get<0>(info.param).file) + "_" + name_of(std::get<1>(info.param));
-  for (char& c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
-  }
-  return name;
+  return name_of_asset(std::get<0>(info.param).file) + "_" + name_of(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryFault, SpoiledAsset,
                          testing::Combine(testing::ValuesIn(assets),
-                                          testing::Values(Fault::missing, Fault::empty, Fault::truncated,
-                                                          Fault::random_bytes, Fault::text, Fault::directory,
-                                                          Fault::dangling_link)),
+                                          testing::ValuesIn(every_fault)),
                          case_name);
 
 }  // namespace

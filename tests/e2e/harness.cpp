@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,26 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255UL / top);
 }
 
+// In a sanitizer build, the game checks for leaks at exit against the
+// project's suppressions (any LSAN_OPTIONS of this process's come after them
+// and win), and Mesa's software driver is preloaded: see tests/e2e/CMakeLists.txt.
+void add_sanitizer_settings([[maybe_unused]] std::vector<std::string>& environment) {
+#ifdef MOWLARK_CHILD_LSAN_OPTIONS
+  std::string options = "LSAN_OPTIONS=" MOWLARK_CHILD_LSAN_OPTIONS;
+  const auto inherited = std::ranges::find_if(environment, [](const std::string& entry) {
+    return entry.starts_with("LSAN_OPTIONS=");
+  });
+  if (inherited != environment.end()) {
+    options += ":" + inherited->substr(std::string_view("LSAN_OPTIONS=").size());
+    environment.erase(inherited);
+  }
+  environment.push_back(options);
+#endif
+#ifdef MOWLARK_CHILD_PRELOAD
+  environment.emplace_back("LD_PRELOAD=" MOWLARK_CHILD_PRELOAD);
+#endif
+}
+
 }  // namespace
 
 std::filesystem::path game_executable() { return MOWLARK_GAME_EXECUTABLE; }
@@ -345,6 +366,7 @@ GameProcess::GameProcess(const Options& options) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   auto environment = clean_environment(options.display);
   environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  add_sanitizer_settings(environment);
   process_.emplace(SpawnOptions{
       .arguments = {options.executable.string()},
       .environment = std::move(environment),
@@ -546,9 +568,9 @@ void XClient::send_key(const std::string& key, bool down) {
 void XClient::press(const std::string& key) { send_key(key, true); }
 void XClient::release(const std::string& key) { send_key(key, false); }
 
-void XClient::tap(const std::string& key) {
+void XClient::tap(const std::string& key, Milliseconds hold) {
   press(key);
-  sleep_for(40ms);
+  if (hold > 0ms) sleep_for(hold);
   release(key);
 }
 
@@ -573,11 +595,24 @@ Image XClient::grab(WindowId window) {
   sync_or_throw("grabbing the window");
   if (!grabbed) fail("XGetImage returned nothing");
   Image image(size.width, size.height);
+  // The usual layout of a 24-bit screen (32 bits a pixel, 0x00RRGGBB in the
+  // server's byte order) is read straight from the data; any other through Xlib.
+  const bool plain = grabbed->bits_per_pixel == 32 && grabbed->red_mask == 0xFF0000UL &&
+                     grabbed->green_mask == 0xFF00UL && grabbed->blue_mask == 0xFFUL &&
+                     grabbed->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
   for (int y = 0; y < size.height; ++y) {
+    const char* row = grabbed->data + static_cast<std::ptrdiff_t>(y) * grabbed->bytes_per_line;
     for (int x = 0; x < size.width; ++x) {
-      const unsigned long pixel = XGetPixel(grabbed.get(), x, y);
-      image.set(x, y, {channel(pixel, grabbed->red_mask), channel(pixel, grabbed->green_mask),
-                       channel(pixel, grabbed->blue_mask)});
+      std::uint32_t pixel = 0;
+      if (plain) {
+        std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+      } else {
+        const unsigned long value = XGetPixel(grabbed.get(), x, y);
+        pixel = std::uint32_t{channel(value, grabbed->red_mask)} << 16 |
+                std::uint32_t{channel(value, grabbed->green_mask)} << 8 | channel(value, grabbed->blue_mask);
+      }
+      image.set(x, y, {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                       static_cast<std::uint8_t>(pixel)});
     }
   }
   return image;

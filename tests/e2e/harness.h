@@ -164,6 +164,7 @@ class Image {
   void set(int x, int y, Rgb colour);
   // Writes a PNG file; throws if it cannot.
   void save_png(const std::filesystem::path& path) const;
+  bool operator==(const Image&) const = default;
 
  private:
   [[nodiscard]] std::size_t offset(int x, int y) const;
@@ -216,7 +217,7 @@ class XClient {
   // Keys by their X names ("Right", "a"), pressed through the XTEST extension.
   void press(const std::string& key);
   void release(const std::string& key);
-  void tap(const std::string& key);
+  void tap(const std::string& key, Milliseconds hold = 40ms);
   // What a window manager sends when the user clicks the close button.
   void request_close(WindowId window);
   Image grab(WindowId window);

@@ -1,12 +1,13 @@
 // How the game starts and how it refuses to: what it prints, where it looks
-// for its art, and what it does without a display.
+// for its art, what it does with spoiled art, and without a display.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
+#include "asset_faults.h"
 #include "harness.h"
 #include "xvfb_fixture.h"
 
@@ -34,26 +35,31 @@ TEST_F(Startup, PrintsTheLaunchDirectoryThenItsOwnAndNothingElse) {
   EXPECT_EQ(game.standard_output(), elsewhere.path().string() + "\n" + own_directory.string() + "\n");
 }
 
-// A copy of the build with one piece of the art taken away, started from
-// outside it: the game must name what is missing and stop before drawing.
-class MissingAsset : public XvfbTest, public testing::WithParamInterface<const char*> {};
+// A copy of the build with one piece of the art spoiled, started from
+// outside it: the game must name the file and stop before drawing a frame,
+// with no crash and no hang.
+using SpoiledCase = std::tuple<std::string, Fault>;
+class SpoiledAsset : public XvfbTest, public testing::WithParamInterface<SpoiledCase> {};
 
-TEST_P(MissingAsset, StopsWithStatusOneAndOneLineNamingTheFile) {
-  const std::string asset = std::string("Assets/") + GetParam();
+TEST_P(SpoiledAsset, StopsWithOneLineNamingTheFile) {
+  const auto [file, fault] = GetParam();
+  const std::string asset = "Assets/" + file;
   const TempDir place;
   const auto copy = place.path() / "game";
   std::filesystem::create_directory(copy);
   std::filesystem::copy_file(game_executable(), copy / game_executable().filename());
   std::filesystem::copy(build_directory() / "Assets", copy / "Assets", std::filesystem::copy_options::recursive);
-  ASSERT_TRUE(std::filesystem::remove(copy / asset)) << asset << " is not in the build";
+  ASSERT_TRUE(std::filesystem::is_regular_file(copy / asset)) << asset << " is not in the build";
+  spoil(copy / asset, fault);
 
   GameProcess game({.executable = copy / game_executable().filename(),
                     .working_directory = place.path(),
                     .display = display()});
-  const auto status = game.wait_for_exit(10s);
-  ASSERT_TRUE(status) << describe(game);
+  const auto status = game.wait_for_exit(30s);
+  ASSERT_TRUE(status) << "still running after 30 s\n" << describe(game);
 
-  EXPECT_TRUE(status->exited_with(1)) << describe(game);
+  EXPECT_FALSE(status->signalled) << describe(game);
+  EXPECT_NE(status->value, 0) << describe(game);
   const auto errors = game.error_lines();
   ASSERT_EQ(errors.size(), 1U) << describe(game);
   EXPECT_THAT(errors.front(), StartsWith("mowlark: "));
@@ -62,19 +68,17 @@ TEST_P(MissingAsset, StopsWithStatusOneAndOneLineNamingTheFile) {
   EXPECT_EQ(game.standard_output(), place.path().string() + "\n" + copy.string() + "\n");
 }
 
-std::string test_name_of(const testing::TestParamInfo<const char*>& info) {
-  std::string name = info.param;
-  for (char& c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
-  }
-  return name;
+std::string case_name(const testing::TestParamInfo<SpoiledCase>& info) {
+  return name_of_asset(std::get<0>(info.param)) + "_" + name_of(std::get<1>(info.param));
 }
 
-// Everything the game loads before its first frame.
-INSTANTIATE_TEST_SUITE_P(ArtLoadedAtStart, MissingAsset,
-                         testing::Values("Field.png", "OpenSans-Bold.ttf", "player/0.png", "player/1.png",
-                                         "arrows/0.png", "arrows/1.png"),
-                         test_name_of);
+// Everything the game loads before its first frame, spoiled every way.
+INSTANTIATE_TEST_SUITE_P(
+    ArtLoadedAtStart, SpoiledAsset,
+    testing::Combine(testing::Values<std::string>("Field.png", "OpenSans-Bold.ttf", "player/0.png", "player/1.png",
+                                                  "arrows/0.png", "arrows/1.png"),
+                     testing::ValuesIn(every_fault)),
+    case_name);
 
 TEST(StartupWithoutDisplay, ExitsWithStatusOneAndOneLineSayingSo) {
   GameProcess game({.display = std::nullopt});

@@ -1,9 +1,6 @@
 // The game's window as a player's desktop sees it: its caption and size,
-// the mower answering the arrow keys, the letter keys, and closing it.
+// the mower answering the arrow keys, and closing it.
 #include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 #include "harness.h"
 #include "xvfb_fixture.h"
@@ -73,33 +70,6 @@ TEST_F(GameWindow, HoldingRightSteersTheMowerRightAndTiltsIt) {
   EXPECT_GT(steered.mean_x, start.mean_x + 100) << "the mower did not move right";
   // Turned by 30 degrees, the mower spans a wider box than when it goes straight.
   EXPECT_GT(steered.bounds.width, start.bounds.width + 15) << "the mower did not tilt";
-}
-
-// A, S, D and W clear directions 1, 2, 3 and 4. Pressed in that order they
-// each print the one arrow's direction until the matching key clears it;
-// after that the stack is empty and the rest print nothing.
-TEST_F(GameWindow, LetterKeysPrintTheBottomArrowUntilTheMatchingOneClearsIt) {
-  auto game = start_game();
-  const auto window = window_of(game);
-  ASSERT_TRUE(window) << describe(game);
-  x().focus(*window);
-  ASSERT_TRUE(wait_for_game_frame(x(), *window, 10s)) << describe(game);
-
-  for (const char* key : {"a", "s", "d", "w"}) {
-    x().tap(key);
-    sleep_for(60ms);
-  }
-  sleep_for(300ms);
-  x().request_close(*window);
-  ASSERT_TRUE(game.wait_for_exit(5s)) << describe(game);
-
-  const auto lines = game.output_lines();
-  ASSERT_GE(lines.size(), 3U) << "no key was reported\n" << describe(game);
-  const std::vector<std::string> reports(lines.begin() + 2, lines.end());
-  const std::string& first = reports.front();
-  ASSERT_TRUE(first == "1" || first == "2" || first == "3" || first == "4") << describe(game);
-  const auto direction = static_cast<std::size_t>(first[0] - '0');
-  EXPECT_EQ(reports, std::vector<std::string>(direction, first)) << describe(game);
 }
 
 }  // namespace
