@@ -5,7 +5,11 @@
 #   DEST/log/0.png              100 x 44
 #   DEST/ent/{0..3}.png         80 x 96
 #   DEST/arrows/{0,1}.png       64 x 64
-# Needs rsvg-convert (Debian package librsvg2-bin). Prints nothing on success.
+# Every PNG is stored uncompressed and unfiltered: a sprite decodes its frames
+# from disk each time one is made, in the middle of play, and such a file
+# decodes in half the time of a compressed one.
+# Needs rsvg-convert (Debian package librsvg2-bin) and pngcrush. Prints
+# nothing on success.
 set -euo pipefail
 
 if [[ $# -ne 1 || -z $1 ]]; then
@@ -15,10 +19,12 @@ fi
 dest=$1
 art="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/art"
 
-if ! command -v rsvg-convert >/dev/null 2>&1; then
-  echo "$0: rsvg-convert not found (install librsvg2-bin)" >&2
-  exit 1
-fi
+for tool in rsvg-convert:librsvg2-bin pngcrush:pngcrush; do
+  if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
+    echo "$0: ${tool%%:*} not found (install ${tool#*:})" >&2
+    exit 1
+  fi
+done
 
 # Reads a PNG's width and height from its header and fails unless they are $2 x $3.
 check_size() {
@@ -36,7 +42,11 @@ check_size() {
 # render SOURCE.svg WIDTH HEIGHT OUTPUT.png
 render() {
   local source=$1 w=$2 h=$3 out=$4
-  rsvg-convert --format=png --width="$w" --height="$h" --output="$out" "$source"
+  rsvg-convert --format=png --width="$w" --height="$h" --output="$out.rendered" "$source"
+  # zlib level 0 and filter 0 make a stored file; -noreduce keeps the
+  # pixel format that was rendered.
+  pngcrush -q -force -noreduce -m 1 -l 0 -f 0 "$out.rendered" "$out" >/dev/null
+  rm "$out.rendered"
   check_size "$out" "$w" "$h"
 }
 
