@@ -409,13 +409,6 @@ void parse_options(int& argc, char** argv) {
   if (!options.renderer_given) options.renderer = options.video == "dummy" ? "software" : "default";
 }
 
-struct WindowDeleter {
-  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-
 int run(int argc, char** argv) {
   // Relative paths are taken before moving beside the Assets.
   for (std::string* path : {&options.summary, &options.data_dir}) {
@@ -431,14 +424,14 @@ int run(int argc, char** argv) {
   }
   int status = 0;
   {
-    const std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
+    const WindowPtr window(SDL_CreateWindow(
         "Mowlark benchmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH, Game::HEIGHT, 0));
     if (!window) {
       std::cerr << "cannot make a window: " << SDL_GetError() << '\n';
       return 1;
     }
     const Uint32 flags = options.renderer == "software" ? SDL_RENDERER_SOFTWARE : 0;
-    const std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateRenderer(window.get(), -1, flags));
+    const RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, flags));
     if (!renderer) {
       std::cerr << "cannot make a renderer: " << SDL_GetError() << '\n';
       return 1;

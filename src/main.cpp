@@ -31,13 +31,6 @@ class MediaLayer {
   MediaLayer& operator=(const MediaLayer&) = delete;
 };
 
-struct WindowDeleter {
-  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-
 void print_working_directory() { std::cout << std::filesystem::current_path().string() << std::endl; }
 
 // Assets live beside the executable, wherever the game was started from.
@@ -67,12 +60,12 @@ int play() {
   SystemClock time;
   EngineRandom random(std::random_device{}());
 
-  const std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
+  const WindowPtr window(SDL_CreateWindow(
       "Mowlark 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH, Game::HEIGHT, 0));
   if (!window) fail_with_sdl_error("SDL_CreateWindow");
   // An accelerated renderer where there is one, and no vsync: the frame
   // limiter alone sets the game's speed.
-  const std::unique_ptr<SDL_Renderer, RendererDeleter> screen(SDL_CreateRenderer(window.get(), -1, 0));
+  const RendererPtr screen(SDL_CreateRenderer(window.get(), -1, 0));
   if (!screen) fail_with_sdl_error("SDL_CreateRenderer");
 
   Game game(screen.get(), time, random, std::cout);

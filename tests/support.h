@@ -52,10 +52,6 @@ class ScriptedRandom final : public Random {
   std::vector<std::pair<int, int>> asked;
 };
 
-struct RendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-
 // A software renderer drawing into a 600 x 750 surface.
 class Canvas {
  public:
@@ -66,7 +62,7 @@ class Canvas {
 
  private:
   SurfacePtr surface_;
-  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+  RendererPtr renderer_;
 };
 
 // A whole game on a canvas, a fake clock and a scripted random source.
