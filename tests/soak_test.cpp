@@ -54,6 +54,9 @@ class Soak {
       const std::int64_t score_before = game_->score_value;
       clock_.advance(1);  // the work of a frame; the clock itself never sleeps
       game_->frame();
+      // The soak has no use for the record of waits, and a record that grew
+      // with every frame would count against the game's memory.
+      clock_.sleeps.clear();
       ASSERT_NO_FATAL_FAILURE(check_rules(score_before)) << "frame " << frame;
       if (!game_->run) {
         ++games_ended;
