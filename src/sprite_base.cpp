@@ -79,19 +79,18 @@ SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(turned_.get(), &area, &pixels, &pitch) != 0) fail_with_sdl_error("SDL_LockTexture");
-  // Each destination row is one walk through the source: along a column for
-  // a sideways turn, backwards along a row for a half turn. The first pixel
-  // of the walk and its step follow source_of() for (0, dy).
+  // Each destination row is one walk through the source, by the step from
+  // the source of one pixel to that of its right-hand neighbour: along a
+  // column for a sideways turn, backwards along a row for a half turn.
   const auto* source = static_cast<const Uint8*>(surface_->pixels);
   const int source_pitch = surface_->pitch;
   const int w = width();
   const int h = height();
+  const auto offset_of = [&](SDL_Point from) { return from.y * source_pitch + from.x * 4; };
+  const int step = offset_of(source_of(quarters, 1, 0, w, h)) - offset_of(source_of(quarters, 0, 0, w, h));
   for (int dy = 0; dy < out_h; ++dy) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + dy * pitch);
-    const SDL_Point from = source_of(quarters, 0, dy, w, h);
-    const auto* first = source + from.y * source_pitch + from.x * 4;
-    // The step, in bytes, from the source of (dx, dy) to that of (dx + 1, dy).
-    const int step = quarters == 1 ? source_pitch : quarters == 2 ? -4 : quarters == 3 ? -source_pitch : 4;
+    const Uint8* first = source + offset_of(source_of(quarters, 0, dy, w, h));
     for (int dx = 0; dx < out_w; ++dx) std::memcpy(&row[dx], first + dx * step, sizeof(Uint32));
   }
   SDL_UnlockTexture(turned_.get());
