@@ -100,29 +100,27 @@ SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
 namespace {
 
 // libpng reports a PNG that ends early on stderr before SDL_image returns its
-// own error, which would make two lines of one fault; a PNG whose chunks run
-// past the end of its file, or that stops before its end chunk, is refused
-// here instead, in one line.
-void check_png_chunks(const std::string& path) {
-  const FilePtr file = open_for_reading(path);
-  const Sint64 size = SDL_RWsize(file.get());
+// own error, which would make two lines of one fault; so a PNG whose chunks
+// run past the end of its file, or that stops before its end chunk, is found
+// here first. A file that is no PNG is for SDL_image to judge.
+bool png_cut_short(SDL_RWops* file) {
+  const Sint64 size = SDL_RWsize(file);
   constexpr Uint8 signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Uint8 start[8] = {};
-  if (SDL_RWread(file.get(), start, 1, sizeof start) != sizeof start ||
-      std::memcmp(start, signature, sizeof start) != 0) {
-    return;  // not a PNG: for SDL_image to judge
+  if (SDL_RWread(file, start, 1, sizeof start) != sizeof start || std::memcmp(start, signature, sizeof start) != 0) {
+    return false;
   }
   constexpr Uint32 end_chunk = 0x49454E44;  // "IEND"
   constexpr Sint64 chunk_frame = 12;         // length, type and checksum
   for (Sint64 at = sizeof start; at + chunk_frame <= size;) {
-    const Sint64 length = SDL_ReadBE32(file.get());
-    const Uint32 type = SDL_ReadBE32(file.get());
+    const Sint64 length = SDL_ReadBE32(file);
+    const Uint32 type = SDL_ReadBE32(file);
     at += chunk_frame + length;
-    if (at > size) break;
-    if (type == end_chunk) return;
-    SDL_RWseek(file.get(), at, RW_SEEK_SET);
+    if (at > size) return true;
+    if (type == end_chunk) return false;
+    SDL_RWseek(file, at, RW_SEEK_SET);
   }
-  throw GameError(path + ": the picture file is cut short");
+  return true;
 }
 
 // True when every pixel of an ARGB8888 surface is fully opaque.
@@ -140,8 +138,11 @@ bool every_pixel_opaque(const SDL_Surface& surface) {
 }  // namespace
 
 Image load_image(const std::string& path) {
-  check_png_chunks(path);
-  SurfacePtr loaded(IMG_Load(path.c_str()));
+  // One opening of the file serves the check and the decoding.
+  const FilePtr file = open_for_reading(path);
+  if (png_cut_short(file.get())) throw GameError(path + ": the picture file is cut short");
+  SDL_RWseek(file.get(), 0, RW_SEEK_SET);
+  SurfacePtr loaded(IMG_Load_RW(file.get(), 0));
   if (!loaded) fail_with_sdl_error(path);
   // One pixel format for every picture, the one textures are made from, so
   // that nothing is converted when it is drawn.
