@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Renders Mowlark's art from assets/art/*.svg into the folder DEST:
+# Renders Mowlark's art from assets/art/*.svg.
+#
+# generate.sh DEST renders the game's pictures into the folder DEST:
 #   DEST/Field.png              600 x 1500, two stacked copies of the lawn tile
 #   DEST/player/{0,1}.png       70 x 100
 #   DEST/log/0.png              100 x 44
@@ -8,14 +10,25 @@
 # Every PNG is stored uncompressed and unfiltered: a sprite decodes its frames
 # from disk each time one is made, in the middle of play, and such a file
 # decodes in half the time of a compressed one.
+#
+# generate.sh --icon DEST SIZE... renders the desktop icon (icon.svg) into
+# DEST/SIZE.png, SIZE x SIZE, for each SIZE; these stay compressed.
+#
 # Needs rsvg-convert (Debian package librsvg2-bin) and pngcrush. Prints
 # nothing on success.
 set -euo pipefail
 
-if [[ $# -ne 1 || -z $1 ]]; then
-  echo "usage: $0 DEST" >&2
+usage() {
+  echo "usage: $0 DEST | $0 --icon DEST SIZE..." >&2
   exit 2
+}
+icon_sizes=()
+if [[ ${1-} == --icon ]]; then
+  [[ $# -ge 3 ]] || usage
+  icon_sizes=("${@:3}")
+  set -- "$2"
 fi
+[[ $# -eq 1 && -n $1 ]] || usage
 dest=$1
 art="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/art"
 
@@ -39,16 +52,33 @@ check_size() {
   fi
 }
 
-# render SOURCE.svg WIDTH HEIGHT OUTPUT.png
-render() {
+# rasterise SOURCE.svg WIDTH HEIGHT OUTPUT.png
+rasterise() {
   local source=$1 w=$2 h=$3 out=$4
-  rsvg-convert --format=png --width="$w" --height="$h" --output="$out.rendered" "$source"
-  # zlib level 0 and filter 0 make a stored file; -noreduce keeps the
-  # pixel format that was rendered.
-  pngcrush -q -force -noreduce -m 1 -l 0 -f 0 "$out.rendered" "$out" >/dev/null
-  rm "$out.rendered"
+  rsvg-convert --format=png --width="$w" --height="$h" --output="$out" "$source"
   check_size "$out" "$w" "$h"
 }
+
+# render SOURCE.svg WIDTH HEIGHT OUTPUT.png: rasterise, then store uncompressed.
+render() {
+  local source=$1 w=$2 h=$3 out=$4
+  rasterise "$source" "$w" "$h" "$out.rendered"
+  # zlib level 0 and filter 0 make a stored file; -noreduce keeps the
+  # pixel format that was rendered.
+  # pngcrush reports its work on stderr even when quiet: shown only on failure.
+  local report
+  if ! report=$(pngcrush -q -force -noreduce -m 1 -l 0 -f 0 "$out.rendered" "$out" 2>&1); then
+    echo "$report" >&2
+    exit 1
+  fi
+  rm "$out.rendered"
+}
+
+if [[ ${#icon_sizes[@]} -gt 0 ]]; then
+  mkdir -p "$dest"
+  for size in "${icon_sizes[@]}"; do rasterise "$art/icon.svg" "$size" "$size" "$dest/$size.png"; done
+  exit 0
+fi
 
 mkdir -p "$dest/player" "$dest/log" "$dest/ent" "$dest/arrows"
 
