@@ -327,6 +327,28 @@ std::vector<std::string> clean_environment(const std::optional<std::string>& dis
   return environment;
 }
 
+std::ostream& operator<<(std::ostream& out, const ToolRun& run) {
+  return out << run.status << "\n--- its stdout ---\n" << run.output << "--- its stderr ---\n" << run.errors;
+}
+
+ToolRun run_tool(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment,
+                 Milliseconds timeout) {
+  const TempDir output;
+  auto environment = clean_environment(std::nullopt);
+  environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+  ChildProcess tool(SpawnOptions{
+      .arguments = arguments,
+      .environment = std::move(environment),
+      .working_directory = output.path(),
+      .stdout_file = output.path() / "stdout",
+      .stderr_file = output.path() / "stderr",
+      .inherited_descriptors = {},
+  });
+  const auto status = tool.wait_for_exit(timeout);
+  if (!status) fail(arguments.front() + " still running after " + std::to_string(timeout.count()) + " ms");
+  return {*status, read_file(output.path() / "stdout"), read_file(output.path() / "stderr")};
+}
+
 XvfbServer::XvfbServer(Milliseconds start_timeout) {
   Pipe ready;
   const int ready_fd = ready.write_end.get();

@@ -91,6 +91,20 @@ class ChildProcess {
 // this process's environment (SDL_VIDEODRIVER, WAYLAND_DISPLAY, ...) leaks in.
 std::vector<std::string> clean_environment(const std::optional<std::string>& display);
 
+// What a program run to its end wrote, and how it ended.
+struct ToolRun {
+  ExitStatus status;
+  std::string output;
+  std::string errors;
+};
+std::ostream& operator<<(std::ostream& out, const ToolRun& run);
+
+// Runs a tool (cmake, dpkg-deb, a validator, ...) to its end, in a folder of
+// its own and a clean environment plus `extra_environment`; throws when it is still running
+// after `timeout`.
+ToolRun run_tool(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment = {},
+                 Milliseconds timeout = 120s);
+
 // A virtual X server of its own (Xvfb, 1024 x 768 x 24) on a free display
 // number, ready for clients once constructed; stopped on destruction.
 class XvfbServer {

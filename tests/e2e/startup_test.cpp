@@ -20,19 +20,7 @@ using testing::StartsWith;
 class Startup : public XvfbTest {};
 
 TEST_F(Startup, PrintsTheLaunchDirectoryThenItsOwnAndNothingElse) {
-  const TempDir elsewhere;
-  auto game = start_game(elsewhere.path());
-  const auto window = window_of(game);
-  ASSERT_TRUE(window) << describe(game);
-  ASSERT_TRUE(wait_for_game_frame(x(), *window, 10s)) << describe(game);
-  sleep_for(1s);
-  x().request_close(*window);
-  const auto status = game.wait_for_exit(5s);
-  ASSERT_TRUE(status) << describe(game);
-
-  EXPECT_TRUE(status->exited_with(0)) << describe(game);
-  const auto own_directory = std::filesystem::canonical(game_executable()).parent_path();
-  EXPECT_EQ(game.standard_output(), elsewhere.path().string() + "\n" + own_directory.string() + "\n");
+  expect_runs_from_its_own_folder(game_executable());
 }
 
 // A copy of the build with one piece of the art spoiled, started from

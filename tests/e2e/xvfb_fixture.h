@@ -44,6 +44,26 @@ class XvfbTest : public testing::Test {
     return x().wait_for_window(game_caption, game.pid(), 10s);
   }
 
+  // Starts `executable` from an unrelated folder and checks what a player
+  // sees: the window under its caption with a frame drawn in it, the two
+  // folders on stdout (that one, then the one the real executable sits in,
+  // where its art is), and a close that ends the game with status 0.
+  void expect_runs_from_its_own_folder(const std::filesystem::path& executable) {
+    const TempDir elsewhere;
+    auto game = start_game(elsewhere.path(), executable);
+    const auto window = window_of(game);
+    ASSERT_TRUE(window) << describe(game);
+    ASSERT_TRUE(wait_for_game_frame(x(), *window, 10s)) << describe(game);
+    sleep_for(1s);
+    x().request_close(*window);
+    const auto status = game.wait_for_exit(5s);
+    ASSERT_TRUE(status) << describe(game);
+
+    EXPECT_TRUE(status->exited_with(0)) << describe(game);
+    const auto own_directory = std::filesystem::canonical(executable).parent_path();
+    EXPECT_EQ(game.standard_output(), elsewhere.path().string() + "\n" + own_directory.string() + "\n");
+  }
+
  private:
   inline static std::unique_ptr<XvfbServer> server_;
   inline static std::string start_error_;
