@@ -25,6 +25,12 @@ using testing::Not;
 const std::string app_id = "org.mowlark.mowlark1";
 const std::vector<int> icon_sizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 
+// Where the icon theme looks for the icon of that size.
+std::string icon_path(int size) {
+  const auto folder = std::to_string(size) + "x" + std::to_string(size);
+  return "usr/share/icons/hicolor/" + folder + "/apps/" + app_id + ".png";
+}
+
 // Every file and link an installation holds, relative to its root, with
 // the prefix /usr: the game and its art in one folder, the command, the
 // menu entry, the icon at the icon theme's sizes, the metainfo, the manual
@@ -43,10 +49,7 @@ std::set<std::string> expected_installation() {
   for (const auto& entry : fs::recursive_directory_iterator(art)) {
     if (!entry.is_directory()) paths.insert("usr/lib/mowlark/Assets/" + entry.path().lexically_relative(art).string());
   }
-  for (const int size : icon_sizes) {
-    const auto folder = std::to_string(size) + "x" + std::to_string(size);
-    paths.insert("usr/share/icons/hicolor/" + folder + "/apps/" + app_id + ".png");
-  }
+  for (const int size : icon_sizes) paths.insert(icon_path(size));
   return paths;
 }
 
@@ -91,8 +94,7 @@ TEST(InstalledDesktopFiles, PassTheirValidatorsAndTheIconHasEverySize) {
   EXPECT_THAT(metainfo.output, Not(HasSubstr("pedantic:"))) << metainfo;
 
   for (const int size : icon_sizes) {
-    const auto folder = std::to_string(size) + "x" + std::to_string(size);
-    const auto icon = share / "icons/hicolor" / folder / "apps" / (app_id + ".png");
+    const auto icon = root.path() / icon_path(size);
     const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(IMG_Load(icon.c_str()), &SDL_FreeSurface);
     ASSERT_TRUE(picture) << icon << ": " << IMG_GetError();
     EXPECT_EQ((Size{picture->w, picture->h}), (Size{size, size})) << icon;
