@@ -3,10 +3,15 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "game.h"
 
@@ -16,11 +21,11 @@ namespace {
 class MediaLayer {
  public:
   MediaLayer() {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) fail_with_sdl_error("SDL_Init");
-    if (TTF_Init() != 0) {
-      SDL_Quit();
-      fail_with_sdl_error("TTF_Init");
-    }
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) fail_with_sdl_error("SDL_Init");
+    // Video is started on its own: started together, a driver's failure to
+    // start is reported as the shutdown's "not initialized".
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) quit_and_fail("no display");
+    if (TTF_Init() != 0) quit_and_fail("TTF_Init");
   }
   ~MediaLayer() {
     TTF_Quit();
@@ -29,6 +34,14 @@ class MediaLayer {
   }
   MediaLayer(const MediaLayer&) = delete;
   MediaLayer& operator=(const MediaLayer&) = delete;
+
+ private:
+  // SDL's error is read before SDL_Quit can replace it.
+  [[noreturn]] static void quit_and_fail(const std::string& what) {
+    const std::string reason = SDL_GetError();
+    SDL_Quit();
+    throw GameError(what + ": " + reason);
+  }
 };
 
 void print_working_directory() { std::cout << std::filesystem::current_path().string() << std::endl; }
@@ -40,14 +53,86 @@ void move_to_executable_directory() {
   std::filesystem::current_path(base.get());
 }
 
-// With no display SDL quietly falls back to a driver that draws nowhere:
-// a game nobody can see is a failure to start.
-void require_a_display() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const std::string_view name = driver != nullptr ? driver : "";
-  if (name == "offscreen" || name == "dummy" || name.empty()) {
-    throw GameError("no display: SDL could only start the '" + std::string(name) + "' video driver");
+// SDL's video drivers that draw nowhere.
+bool is_headless(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The drivers SDL_VIDEODRIVER names, in SDL's own spelling: SDL matches the
+// names in any case but starts its dummy driver only when it is named in
+// lower case.
+std::vector<std::string> requested_video_drivers() {
+  std::vector<std::string> requested;
+  std::stringstream names(environment_value("SDL_VIDEODRIVER"));
+  for (std::string name; std::getline(names, name, ',');) {
+    if (name.empty()) continue;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      if (SDL_strcasecmp(name.c_str(), SDL_GetVideoDriver(i)) == 0) name = SDL_GetVideoDriver(i);
+    }
+    requested.push_back(name);
   }
+  return requested;
+}
+
+// What is missing of each windowing system whose environment is plainly
+// absent: with no X11 display named, or no Wayland socket to connect to,
+// trying one only brings its library's own complaint to stderr.
+struct Windowing {
+  std::string driver;
+  std::string missing;  // empty when it may be there
+};
+
+std::vector<Windowing> windowing_systems() {
+  const std::string runtime = environment_value("XDG_RUNTIME_DIR");
+  std::string socket = environment_value("WAYLAND_DISPLAY");
+  if (socket.empty()) socket = "wayland-0";
+  const auto socket_path = std::filesystem::path(runtime) / socket;
+  std::error_code unreadable;
+  const bool wayland_there = (!runtime.empty() || socket_path.is_absolute()) &&
+                             std::filesystem::exists(socket_path, unreadable);
+  return {
+      {"x11", environment_value("DISPLAY").empty() ? "no X11 display (DISPLAY is not set)" : ""},
+      {"wayland", wayland_there ? "" : "no Wayland display"},
+  };
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : std::string(separator)) + part;
+  return text;
+}
+
+// Leaves SDL to choose among its drivers, less the windowing systems that
+// are plainly absent; a choice made in SDL_VIDEODRIVER is SDL's to honour.
+void choose_video_drivers(const std::vector<std::string>& requested) {
+  std::vector<std::string> drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
+  if (requested.empty()) {
+    for (const auto& system : windowing_systems()) {
+      if (!system.missing.empty()) std::erase(drivers, system.driver);
+    }
+  } else {
+    drivers = requested;
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, joined(drivers, ",").c_str(), SDL_HINT_OVERRIDE);
+}
+
+// With no display SDL quietly falls back to a driver that draws nowhere:
+// a game nobody can see is a failure to start, unless that driver was asked
+// for by name.
+void require_a_display(const std::vector<std::string>& requested) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver != nullptr ? driver : "";
+  if (!is_headless(name) || std::ranges::find(requested, name) != requested.end()) return;
+  std::vector<std::string> missing;
+  for (const auto& system : windowing_systems()) {
+    if (!system.missing.empty()) missing.push_back(system.missing);
+  }
+  if (missing.empty()) missing.push_back("no X11 or Wayland display answered");
+  throw GameError("no display: " + joined(missing, " and "));
 }
 
 int play() {
@@ -55,8 +140,10 @@ int play() {
   move_to_executable_directory();
   print_working_directory();
 
+  const auto requested = requested_video_drivers();
+  choose_video_drivers(requested);
   const MediaLayer media;
-  require_a_display();
+  require_a_display(requested);
   SystemClock time;
   EngineRandom random(std::random_device{}());
 

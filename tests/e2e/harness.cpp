@@ -387,7 +387,8 @@ GameProcess::GameProcess(const Options& options) {
   std::filesystem::create_directory(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   auto environment = clean_environment(options.display);
-  environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  if (options.runtime_directory) environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   add_sanitizer_settings(environment);
   process_.emplace(SpawnOptions{
       .arguments = {options.executable.string()},

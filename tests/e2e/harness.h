@@ -131,13 +131,16 @@ class GameProcess {
   struct Options {
     std::filesystem::path executable = game_executable();
     std::filesystem::path working_directory = build_directory();
-    std::optional<std::string> display;  // nothing: DISPLAY is left unset
+    std::vector<std::string> environment{};  // NAME=value, added to the clean one
+    bool runtime_directory = true;            // false: XDG_RUNTIME_DIR is left unset
+    std::optional<std::string> display;       // nothing: DISPLAY is left unset
   };
 
   explicit GameProcess(const Options& options);
 
   [[nodiscard]] pid_t pid() const { return process_->pid(); }
   std::optional<ExitStatus> wait_for_exit(Milliseconds timeout) { return process_->wait_for_exit(timeout); }
+  void stop(Milliseconds grace) { process_->stop(grace); }
   [[nodiscard]] std::string standard_output() const { return read_file(output_.path() / "stdout"); }
   [[nodiscard]] std::string standard_error() const { return read_file(output_.path() / "stderr"); }
   [[nodiscard]] std::vector<std::string> output_lines() const { return split_lines(standard_output()); }

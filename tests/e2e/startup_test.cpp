@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "asset_faults.h"
 #include "harness.h"
@@ -68,16 +71,55 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::ValuesIn(every_fault)),
     case_name);
 
-TEST(StartupWithoutDisplay, ExitsWithStatusOneAndOneLineSayingSo) {
-  GameProcess game({.display = std::nullopt});
-  const auto status = game.wait_for_exit(10s);
-  ASSERT_TRUE(status) << describe(game);
+// With no display the game says what is missing in one line of its own; a
+// driver that draws nowhere, asked for by name, runs the game as a display
+// would, until SDL turns a SIGTERM into a quit request.
+struct HeadlessCase {
+  std::string name;
+  std::optional<std::string> video_driver;  // nothing: SDL_VIDEODRIVER is left unset
+  bool runs = false;
+  std::string error;  // the one line a refusal writes
+};
 
-  EXPECT_TRUE(status->exited_with(1)) << describe(game);
-  const auto errors = game.error_lines();
-  ASSERT_EQ(errors.size(), 1U) << describe(game);
-  EXPECT_THAT(errors.front(), StartsWith("mowlark: no display"));
+void PrintTo(const HeadlessCase& row, std::ostream* out) { *out << row.name; }
+
+class StartupWithoutDisplay : public testing::TestWithParam<HeadlessCase> {};
+
+TEST_P(StartupWithoutDisplay, RunsOnADriverAskedForByNameAndOtherwiseSaysWhatIsMissing) {
+  const HeadlessCase& c = GetParam();
+  std::vector<std::string> environment;
+  if (c.video_driver) environment.push_back("SDL_VIDEODRIVER=" + *c.video_driver);
+  GameProcess game({.environment = environment, .runtime_directory = false, .display = std::nullopt});
+  const std::string directories = build_directory().string() + "\n" + build_directory().string() + "\n";
+
+  if (c.runs) {
+    const auto started = std::chrono::steady_clock::now() + 10s;
+    while (game.standard_output() != directories && std::chrono::steady_clock::now() < started) sleep_for(20ms);
+    sleep_for(500ms);  // well into its frames
+    ASSERT_FALSE(game.wait_for_exit(0ms)) << describe(game);
+    game.stop(5s);
+    EXPECT_TRUE(game.wait_for_exit(0ms)->exited_with(0)) << describe(game);
+    EXPECT_EQ(game.standard_error(), "") << describe(game);
+  } else {
+    const auto status = game.wait_for_exit(10s);
+    ASSERT_TRUE(status) << describe(game);
+    EXPECT_TRUE(status->exited_with(1)) << describe(game);
+    EXPECT_EQ(game.error_lines(), std::vector<std::string>{c.error}) << describe(game);
+  }
+  EXPECT_EQ(game.standard_output(), directories) << describe(game);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, StartupWithoutDisplay,
+    testing::Values(
+        HeadlessCase{"Unset", std::nullopt, false,
+                     "mowlark: no display: no X11 display (DISPLAY is not set) and no Wayland display"},
+        HeadlessCase{"Dummy", "dummy", true, ""},
+        HeadlessCase{"Offscreen", "offscreen", true, ""},
+        HeadlessCase{"DummyInCapitals", "DUMMY", true, ""},
+        HeadlessCase{"OffscreenAfterX11", "x11,offscreen", true, ""},
+        HeadlessCase{"X11WithoutAServer", "x11", false, "mowlark: no display: x11 not available"}),
+    [](const testing::TestParamInfo<HeadlessCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace e2e
