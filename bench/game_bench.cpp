@@ -16,7 +16,10 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -186,7 +190,51 @@ void load_arrow_frames(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(load_frames("Assets/arrows", 2));
 }
 
-// ---- 6. pacing: the real clock ----
+// ---- 6. pacing: the real clock, and the spinning one it replaced ----
+
+// The game's clock as it was before its waits slept to the deadline: it
+// slept with SDL_Delay to 2 ms before the deadline and spun the rest. Kept
+// here only to be measured beside the real one, in the same run.
+class SpinningClock final : public Clock {
+ public:
+  std::uint64_t ticks() override { return SDL_GetTicks64(); }
+  double now() override { return static_cast<double>(SDL_GetPerformanceCounter() - start_) / counts_per_ms_; }
+  void sleep_until(double moment) override {
+    constexpr double spin_margin = 2.0;
+    for (double left = moment - now(); left > 0; left = moment - now()) {
+      if (left > spin_margin) SDL_Delay(static_cast<Uint32>(left - spin_margin));
+    }
+  }
+
+ private:
+  Uint64 start_ = SDL_GetPerformanceCounter();
+  double counts_per_ms_ = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+};
+
+// Keeps every core of the machine busy while it lives, at the same priority
+// as the game: the load a machine building something in the background puts
+// on a game.
+class CoreLoad {
+ public:
+  CoreLoad() {
+    for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i) {
+      burners_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~CoreLoad() {
+    stop_ = true;
+    for (auto& burner : burners_) burner.join();
+  }
+  CoreLoad(const CoreLoad&) = delete;
+  CoreLoad& operator=(const CoreLoad&) = delete;
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::vector<std::thread> burners_;
+};
 
 struct Spread {
   double median = 0;
@@ -210,33 +258,54 @@ void write_column(const std::string& name, const std::vector<double>& values) {
   for (const double value : values) file << value << '\n';
 }
 
-void pacing(benchmark::State& state) {
+// CPU time this thread has used, in ms.
+double thread_cpu_ms() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
+
+enum class Pacer { spinning, sleeping };
+enum class Load { idle, busy };
+
+// The limiter alone, a few seconds of periods at one rate: the periods
+// between two of its own returns, which its rule bounds from below, and the
+// CPU time its waits cost this thread.
+void pacing(benchmark::State& state, Pacer pacer, Load load) {
   const std::int64_t fps = state.range(0);
-  const int frames = frames_for(300, 5);
+  const auto rule = static_cast<double>(1000 / fps);
+  const int frames = frames_for(rule > 0 ? std::max(300, static_cast<int>(3000 / rule)) : 3000, 5);
   std::vector<double> periods;
+  double cpu_ms = 0;
   for (auto _ : state) {
     periods.clear();
     periods.reserve(static_cast<std::size_t>(frames));
-    SystemClock real;
-    bench::WatchedClock time(real);
+    SpinningClock spinning;
+    SystemClock sleeping;
+    bench::WatchedClock time(pacer == Pacer::spinning ? static_cast<Clock&>(spinning) : sleeping);
+    std::optional<CoreLoad> busy;
+    if (load == Load::busy) busy.emplace();
     FrameLimiter limiter(time);
     limiter.tick(fps);  // the first period runs from the limiter's making
     double last = time.last_reading();
+    const double cpu_start = thread_cpu_ms();
     for (int i = 0; i < frames; ++i) {
       limiter.tick(fps);
-      // The period between two of the limiter's own returns, which its rule
-      // bounds from below.
       periods.push_back(time.last_reading() - last);
       last = time.last_reading();
     }
+    cpu_ms = thread_cpu_ms() - cpu_start;
   }
   const Spread spread = spread_of(periods);
   state.counters["median_ms"] = spread.median;
   state.counters["p99_ms"] = spread.p99;
   state.counters["shortest_ms"] = spread.shortest;
   state.counters["longest_ms"] = spread.longest;
-  state.counters["rule_ms"] = static_cast<double>(1000 / fps);
-  write_column("pacing-" + std::to_string(fps) + ".txt", periods);
+  state.counters["rule_ms"] = rule;
+  state.counters["cpu_ms_per_frame"] = cpu_ms / frames;
+  const std::string kind = std::string(pacer == Pacer::spinning ? "spinning" : "sleeping") +
+                           (load == Load::busy ? "-busy" : "");
+  write_column("pacing-" + kind + "-" + std::to_string(fps) + ".txt", periods);
 }
 
 // ---- 7. memory over many busy frames ----
@@ -366,14 +435,22 @@ void register_benchmarks() {
   scene("parts/load_arrow_frames", load_arrow_frames);
   scene("parts/first_frame", first_frame);
   if (options.only_scenes) return;
-  benchmark::RegisterBenchmark("pacing", pacing)
-      ->Arg(60)
-      ->Arg(1010)
-      ->ArgName("fps")
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(1)
-      ->Repetitions(1);
+  for (const Load load : {Load::idle, Load::busy}) {
+    for (const Pacer pacer : {Pacer::spinning, Pacer::sleeping}) {
+      const std::string name = std::string("pacing/") + (pacer == Pacer::spinning ? "spinning" : "sleeping") + "/" +
+                               (load == Load::busy ? "busy" : "idle");
+      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { pacing(state, pacer, load); })
+          ->Arg(60)
+          ->Arg(260)
+          ->Arg(510)
+          ->Arg(1010)
+          ->ArgName("fps")
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1)
+          ->Repetitions(1);
+    }
+  }
   benchmark::RegisterBenchmark("memory/busy_frames", memory)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()

@@ -4,10 +4,6 @@
 #include <limits>
 #include <ostream>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 using Score = std::int64_t;
@@ -53,13 +49,6 @@ Image strip_picture() {
   return Image(std::move(strip));
 }
 
-// A hint to the processor that this thread is spinning.
-void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  _mm_pause();
-#endif
-}
-
 // The arrow keys of the stack, by the direction each one clears.
 int direction_of_key(SDL_Keycode key) {
   switch (key) {
@@ -95,38 +84,6 @@ void check_font_tables(const std::string& path) {
 }
 
 }  // namespace
-
-SystemClock::SystemClock()
-    : start_(SDL_GetPerformanceCounter()),
-      counts_per_ms_(static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0) {}
-
-std::uint64_t SystemClock::ticks() { return SDL_GetTicks64(); }
-
-double SystemClock::now() {
-  return static_cast<double>(SDL_GetPerformanceCounter() - start_) / counts_per_ms_;
-}
-
-void SystemClock::sleep_until(double moment) {
-  // SDL_Delay overshoots by a millisecond or more: it sleeps the bulk of the
-  // wait and the last stretch is spun on the performance counter.
-  // The spin keeps the core: yielding it let any other runnable thread take
-  // it for a whole time slice, and frames came late by milliseconds on a
-  // busy machine.
-  constexpr double spin_margin = 2.0;
-  for (double left = moment - now(); left > 0; left = moment - now()) {
-    if (left > spin_margin) {
-      SDL_Delay(static_cast<Uint32>(left - spin_margin));
-    } else {
-      spin_pause();
-    }
-  }
-}
-
-void FrameLimiter::tick(std::int64_t fps) {
-  const auto period = static_cast<double>(1000 / fps);
-  time_.sleep_until(last_return_ + period);
-  last_return_ = time_.now();
-}
 
 FontPtr open_font(const std::string& path, int size) {
   check_font_tables(path);

@@ -12,34 +12,11 @@
 #include <random>
 #include <string>
 
+#include "clock.h"
 #include "enemy.h"
 #include "minigame.h"
 #include "player.h"
 #include "sprite_base.h"
-
-// The game's sense of time: the media layer's millisecond tick count for the
-// release timer, and a finer reading in milliseconds for pacing and pauses.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual std::uint64_t ticks() = 0;
-  virtual double now() = 0;
-  // Returns at once when `moment` (in the units of now()) has passed.
-  virtual void sleep_until(double moment) = 0;
-};
-
-// The real clock: SDL's ticks, its performance counter, and its delay.
-class SystemClock final : public Clock {
- public:
-  SystemClock();
-  std::uint64_t ticks() override;
-  double now() override;
-  void sleep_until(double moment) override;
-
- private:
-  std::uint64_t start_;
-  double counts_per_ms_;
-};
 
 // Whole numbers drawn uniformly from a closed range.
 class Random {
@@ -57,18 +34,6 @@ class EngineRandom final : public Random {
 
  private:
   std::mt19937_64 engine_;
-};
-
-// Paces frames: each tick returns once 1000 / fps whole milliseconds have
-// passed since the previous tick returned.
-class FrameLimiter {
- public:
-  explicit FrameLimiter(Clock& time) : time_(time), last_return_(time.now()) {}
-  void tick(std::int64_t fps);
-
- private:
-  Clock& time_;
-  double last_return_;
 };
 
 struct FontDeleter {
