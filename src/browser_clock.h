@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "game.h"  // Clock
+#include "clock.h"
 
 class BrowserClock final : public Clock {
  public:
