@@ -6,10 +6,11 @@
 // node page_test.mjs --page DIR --seam DIR --modules NODE_MODULES --chromium PATH
 // Prints one line per case and a closing "N passed, N failed".
 import fs from "node:fs";
-import http from "node:http";
 import { createRequire } from "node:module";
 import path from "node:path";
 import zlib from "node:zlib";
+
+import { serve } from "../../scripts/serve-page.mjs";
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -26,30 +27,6 @@ const HEIGHT = 750;
 const STRIP_WIDTH = 85;
 const MOWER_RIGHTMOST = 535; // the centre of the mower's box at its right bound
 const FIRST_FRAME_TIMEOUT = 30_000;
-
-// ---- a static server for one folder, bound to loopback on a free port ----
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
-
-// Serves `root`; the names in `missing` answer 404, as from a host that lost them.
-function serve(root, missing = new Set()) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, "http://host").pathname).replace(/^\/+/, "");
-    const file = path.join(root, name);
-    if (missing.has(name) || !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404, { "Content-Type": "text/plain" });
-      response.end("not found");
-      return;
-    }
-    const body = fs.readFileSync(file);
-    response.writeHead(200, {
-      "Content-Type": types[path.extname(file)] ?? "application/octet-stream",
-      "Content-Length": body.length,
-    });
-    response.end(body);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 // ---- reading a screenshot ----
 
@@ -128,8 +105,8 @@ const isScoreWhite = ([r, g, b]) => Math.min(r, g, b) >= 235;
 
 let browser;
 
-async function openPage(root, { missing } = {}) {
-  const server = await serve(root, missing);
+async function openPage(root, serving = {}) {
+  const server = await serve(root, serving);
   const context = await browser.newContext({ viewport: { width: 800, height: 950 } });
   const page = await context.newPage();
   const opened = { page, lines: [], errors: [], server, context };
@@ -141,6 +118,7 @@ async function openPage(root, { missing } = {}) {
   await page.goto(`http://127.0.0.1:${server.address().port}/mowlark.html`);
   opened.close = async () => {
     await context.close();
+    server.closeAllConnections();
     await new Promise((resolve) => server.close(resolve));
   };
   return opened;
@@ -349,6 +327,32 @@ test("a missing .data file shows the error in the page", async () => {
     await message.waitFor({ state: "visible", timeout: 10_000 });
     const text = await opened.page.locator("#message-text").textContent();
     expect(/mowlark\.data/.test(text) && /404/.test(text), `the page says "${text}"`);
+  } finally {
+    await opened.close();
+  }
+});
+
+test("an unreadable picture in the .data shows the game's error in the page", async () => {
+  // The loader names each packed file with its place in the .data.
+  const loader = fs.readFileSync(path.join(options.page, "mowlark.js"), "utf8");
+  const entry = loader.match(/"filename":\s*"\/Assets\/Field\.png",\s*"start":\s*(\d+)/);
+  expect(entry, "mowlark.js does not list /Assets/Field.png");
+  const start = Number(entry[1]);
+  const spoil = {
+    "mowlark.data": (data) => {
+      const spoilt = Buffer.from(data);
+      spoilt.fill(0, start, start + 64); // no PNG signature, no header
+      return spoilt;
+    },
+  };
+  const opened = await openPage(options.page, { spoil });
+  try {
+    const message = opened.page.locator("#message");
+    await message.waitFor({ state: "visible", timeout: FIRST_FRAME_TIMEOUT });
+    const text = await opened.page.locator("#message-text").textContent();
+    expect(/Assets\/Field\.png/.test(text), `the page says "${text}"`);
+    expect(opened.errors.some((line) => line.startsWith("mowlark: Assets/Field.png")),
+      `the console has ${JSON.stringify(opened.errors)}`);
   } finally {
     await opened.close();
   }
