@@ -152,118 +152,97 @@ const ruleRate = (fps) => 1000 / Math.floor(1000 / fps);
 
 // ---- the cases ----
 
+// A case runs on a page of its own, opened from `folder` and served with
+// `serving`; unless it is `failing`, any error on the page fails it.
 const cases = [];
-const test = (name, body) => cases.push({ name, body });
+const test = (name, how, body) => cases.push({ name, how, body });
 const expect = (ok, what) => {
   if (!ok) throw new Error(what);
 };
 
-test("the page loads with no page error and writes its start-up lines", async ({ report }) => {
-  const opened = await openPage(options.page);
-  try {
-    const at = await firstFrame(opened.page);
-    report(`first frame ${Math.round(at)} ms after the page was asked for`);
+test("the page loads with no page error and writes its start-up lines",
+  { folder: options.page }, async (opened, report) => {
+  const at = await firstFrame(opened.page);
+  report(`first frame ${Math.round(at)} ms after the page was asked for`);
+  await pause(500);
+  expect(opened.lines.length >= 2 && opened.lines[0] === "/" && opened.lines[1] === "/",
+    `start-up lines: ${JSON.stringify(opened.lines)}`);
+  expect(await opened.page.locator("#loading").isHidden(), "the loading bar still shows");
+});
+
+test("the canvas is 600 x 750 and shows the field, the strip and the score; frames change",
+  { folder: options.page }, async (opened, report) => {
+  await firstFrame(opened.page);
+  const box = await opened.page.locator("#canvas").boundingBox();
+  expect(box.width === WIDTH && box.height === HEIGHT, `canvas shows at ${box.width} x ${box.height}`);
+  const size = await opened.page.evaluate(() => [canvas.width, canvas.height]);
+  expect(size[0] === WIDTH && size[1] === HEIGHT, `canvas is ${size}`);
+  const frame = await grab(opened.page);
+  const field = spread(frame, { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
+  expect(field.count > 490 * 450 * 0.8, `only ${field.count} grass pixels on the field`);
+  const strip = spread(frame, { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isStripGrey);
+  expect(strip.count > STRIP_WIDTH * HEIGHT * 0.85, `only ${strip.count} pixels of the strip's grey`);
+  const score = spread(frame, { x: 200, y: 15, width: 200, height: 45 }, isScoreWhite);
+  expect(score.count > 300, `only ${score.count} white pixels where the score is written`);
+  await pause(100);
+  const next = await grab(opened.page);
+  let differing = 0;
+  for (let y = 100; y < 550; ++y) {
+    for (let x = STRIP_WIDTH; x < WIDTH; ++x) {
+      if (frame.pixel(x, y).some((value, i) => value !== next.pixel(x, y)[i])) ++differing;
+    }
+  }
+  expect(differing > 1000, `only ${differing} field pixels changed between two frames`);
+});
+
+test("holding Right moves the mower to its right bound",
+  { folder: options.page }, async (opened, report) => {
+  await firstFrame(opened.page);
+  const mowerBox = { x: STRIP_WIDTH, y: 560, width: WIDTH - STRIP_WIDTH, height: HEIGHT - 560 };
+  const start = spread(await grab(opened.page), mowerBox, isMowerRed);
+  expect(Math.abs(start.meanX - WIDTH / 2) <= 6, `the mower starts at x ${start.meanX}`);
+  await opened.page.keyboard.down("ArrowRight");
+  await pause(2500);
+  // Released, it goes straight again: tilted, its picture is wider than its box.
+  await opened.page.keyboard.up("ArrowRight");
+  await pause(100);
+  const held = spread(await grab(opened.page), mowerBox, isMowerRed);
+  expect(held.count > 300 && Math.abs(held.meanX - MOWER_RIGHTMOST) <= 6, `the mower is at x ${held.meanX}`);
+});
+
+test("A, S, D and W print the bottom arrow's direction and the matching key clears it",
+  { folder: options.page }, async (opened, report) => {
+  await firstFrame(opened.page);
+  await pause(300);
+  const startLines = opened.lines.length;
+  // The stack holds one arrow; each press prints its direction until the
+  // press of its own key clears it, after which the empty stack is silent.
+  for (const key of ["a", "s", "d", "w"]) {
+    await opened.page.keyboard.press(key);
+    await pause(150);
+  }
+  const printed = opened.lines.slice(startLines);
+  const direction = printed.length;
+  expect(direction >= 1 && direction <= 4 && printed.every((line) => line === String(direction)),
+    `printed ${JSON.stringify(printed)}`);
+  const strip = spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold);
+  expect(strip.count === 0, `${strip.count} arrow pixels are left in the strip`);
+});
+
+test("frames per second follow the rule at fps 60, 260, 510 and 1000",
+  { folder: options.seam }, async (opened, report) => {
+  await firstFrame(opened.page);
+  const failures = [];
+  for (const [score, fps] of [[0, 60], [20, 260], [45, 510], [94, 1000]]) {
+    await opened.page.evaluate((value) => Module._seam_set_score(value), score);
     await pause(500);
-    expect(opened.errors.length === 0, `errors: ${opened.errors.join(" | ")}`);
-    expect(opened.lines.length >= 2 && opened.lines[0] === "/" && opened.lines[1] === "/",
-      `start-up lines: ${JSON.stringify(opened.lines)}`);
-    expect(await opened.page.locator("#loading").isHidden(), "the loading bar still shows");
-  } finally {
-    await opened.close();
+    const rate = await frameRate(opened.page, 3000);
+    const set = await opened.page.evaluate(() => Module._seam_fps());
+    const wanted = ruleRate(fps);
+    report(`fps ${fps}: ${rate.toFixed(1)} frames/s, the rule ${wanted.toFixed(1)}`);
+    if (set !== fps || Math.abs(rate - wanted) > wanted * 0.03) failures.push(`fps ${set}: ${rate.toFixed(1)}`);
   }
-});
-
-test("the canvas is 600 x 750 and shows the field, the strip and the score; frames change", async () => {
-  const opened = await openPage(options.page);
-  try {
-    await firstFrame(opened.page);
-    const box = await opened.page.locator("#canvas").boundingBox();
-    expect(box.width === WIDTH && box.height === HEIGHT, `canvas shows at ${box.width} x ${box.height}`);
-    const size = await opened.page.evaluate(() => [canvas.width, canvas.height]);
-    expect(size[0] === WIDTH && size[1] === HEIGHT, `canvas is ${size}`);
-    const frame = await grab(opened.page);
-    const field = spread(frame, { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
-    expect(field.count > 490 * 450 * 0.8, `only ${field.count} grass pixels on the field`);
-    const strip = spread(frame, { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isStripGrey);
-    expect(strip.count > STRIP_WIDTH * HEIGHT * 0.85, `only ${strip.count} pixels of the strip's grey`);
-    const score = spread(frame, { x: 200, y: 15, width: 200, height: 45 }, isScoreWhite);
-    expect(score.count > 300, `only ${score.count} white pixels where the score is written`);
-    await pause(100);
-    const next = await grab(opened.page);
-    let differing = 0;
-    for (let y = 100; y < 550; ++y) {
-      for (let x = STRIP_WIDTH; x < WIDTH; ++x) {
-        if (frame.pixel(x, y).some((value, i) => value !== next.pixel(x, y)[i])) ++differing;
-      }
-    }
-    expect(differing > 1000, `only ${differing} field pixels changed between two frames`);
-  } finally {
-    await opened.close();
-  }
-});
-
-test("holding Right moves the mower to its right bound", async () => {
-  const opened = await openPage(options.page);
-  try {
-    await firstFrame(opened.page);
-    const mowerBox = { x: STRIP_WIDTH, y: 560, width: WIDTH - STRIP_WIDTH, height: HEIGHT - 560 };
-    const start = spread(await grab(opened.page), mowerBox, isMowerRed);
-    expect(Math.abs(start.meanX - WIDTH / 2) <= 6, `the mower starts at x ${start.meanX}`);
-    await opened.page.keyboard.down("ArrowRight");
-    await pause(2500);
-    // Released, it goes straight again: tilted, its picture is wider than its box.
-    await opened.page.keyboard.up("ArrowRight");
-    await pause(100);
-    const held = spread(await grab(opened.page), mowerBox, isMowerRed);
-    expect(held.count > 300 && Math.abs(held.meanX - MOWER_RIGHTMOST) <= 6, `the mower is at x ${held.meanX}`);
-  } finally {
-    await opened.close();
-  }
-});
-
-test("A, S, D and W print the bottom arrow's direction and the matching key clears it", async () => {
-  const opened = await openPage(options.page);
-  try {
-    await firstFrame(opened.page);
-    await pause(300);
-    const startLines = opened.lines.length;
-    // The stack holds one arrow; each press prints its direction until the
-    // press of its own key clears it, after which the empty stack is silent.
-    for (const key of ["a", "s", "d", "w"]) {
-      await opened.page.keyboard.press(key);
-      await pause(150);
-    }
-    const printed = opened.lines.slice(startLines);
-    const direction = printed.length;
-    expect(direction >= 1 && direction <= 4 && printed.every((line) => line === String(direction)),
-      `printed ${JSON.stringify(printed)}`);
-    const strip = spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold);
-    expect(strip.count === 0, `${strip.count} arrow pixels are left in the strip`);
-    expect(opened.errors.length === 0, `errors: ${opened.errors.join(" | ")}`);
-  } finally {
-    await opened.close();
-  }
-});
-
-test("frames per second follow the rule at fps 60, 260, 510 and 1000", async ({ report }) => {
-  const opened = await openPage(options.seam);
-  try {
-    await firstFrame(opened.page);
-    const failures = [];
-    for (const [score, fps] of [[0, 60], [20, 260], [45, 510], [94, 1000]]) {
-      await opened.page.evaluate((value) => Module._seam_set_score(value), score);
-      await pause(500);
-      const rate = await frameRate(opened.page, 3000);
-      const set = await opened.page.evaluate(() => Module._seam_fps());
-      const wanted = ruleRate(fps);
-      report(`fps ${fps}: ${rate.toFixed(1)} frames/s, the rule ${wanted.toFixed(1)}`);
-      if (set !== fps || Math.abs(rate - wanted) > wanted * 0.03) failures.push(`fps ${set}: ${rate.toFixed(1)}`);
-    }
-    expect(failures.length === 0, failures.join(", "));
-    expect(opened.errors.length === 0, `errors: ${opened.errors.join(" | ")}`);
-  } finally {
-    await opened.close();
-  }
+  expect(failures.length === 0, failures.join(", "));
 });
 
 // Headless Chromium shows every page, so hiding is what a browser does to a
@@ -276,86 +255,70 @@ async function setHidden(page, hidden) {
   }, hidden);
 }
 
-test("a page hidden for seconds holds still, then goes on at the rule's rate", async ({ report }) => {
-  const opened = await openPage(options.seam);
-  try {
-    await firstFrame(opened.page);
-    await opened.page.evaluate(() => Module._seam_set_score(0));
-    await pause(500);
-    const session = await opened.context.newCDPSession(opened.page);
-    const before = await sample(opened.page);
-    await setHidden(opened.page, true);
-    await session.send("Page.setWebLifecycleState", { state: "frozen" });
-    await pause(4000);
-    await session.send("Page.setWebLifecycleState", { state: "active" });
-    await setHidden(opened.page, false);
-    await pause(50);
-    const after = await sample(opened.page);
-    const owed = after.frames - before.frames;
-    report(`${owed} frames over ${Math.round(after.at - before.at)} ms hidden`);
-    expect(owed <= 5, `${owed} frames ran over the hidden time`);
-    const rate = await frameRate(opened.page, 2000);
-    expect(Math.abs(rate - ruleRate(60)) <= ruleRate(60) * 0.03, `then ${rate.toFixed(1)} frames/s`);
-    expect(opened.errors.length === 0, `errors: ${opened.errors.join(" | ")}`);
-  } finally {
-    await opened.close();
-  }
+test("a page hidden for seconds holds still, then goes on at the rule's rate",
+  { folder: options.seam }, async (opened, report) => {
+  await firstFrame(opened.page);
+  await opened.page.evaluate(() => Module._seam_set_score(0));
+  await pause(500);
+  const session = await opened.context.newCDPSession(opened.page);
+  const before = await sample(opened.page);
+  await setHidden(opened.page, true);
+  await session.send("Page.setWebLifecycleState", { state: "frozen" });
+  await pause(4000);
+  await session.send("Page.setWebLifecycleState", { state: "active" });
+  await setHidden(opened.page, false);
+  await pause(50);
+  const after = await sample(opened.page);
+  const owed = after.frames - before.frames;
+  report(`${owed} frames over ${Math.round(after.at - before.at)} ms hidden`);
+  expect(owed <= 5, `${owed} frames ran over the hidden time`);
+  const rate = await frameRate(opened.page, 2000);
+  expect(Math.abs(rate - ruleRate(60)) <= ruleRate(60) * 0.03, `then ${rate.toFixed(1)} frames/s`);
 });
 
-test("an overflowing stack ends the game; the page says so and plays again", async () => {
-  const opened = await openPage(options.seam);
-  try {
-    await firstFrame(opened.page);
-    await opened.page.evaluate(() => Module._seam_fill_stack());
-    const message = opened.page.locator("#message");
-    await message.waitFor({ state: "visible", timeout: 10_000 });
-    const text = await opened.page.locator("#message-text").textContent();
-    expect(/GAME OVER/.test(text), `the page says "${text}"`);
-    await opened.page.locator("#again").click();
-    await opened.page.waitForLoadState("load");
-    await firstFrame(opened.page);
-    expect(await message.isHidden(), "the message still shows after playing again");
-  } finally {
-    await opened.close();
-  }
+test("an overflowing stack ends the game; the page says so and plays again",
+  { folder: options.seam }, async (opened, report) => {
+  await firstFrame(opened.page);
+  await opened.page.evaluate(() => Module._seam_fill_stack());
+  const message = opened.page.locator("#message");
+  await message.waitFor({ state: "visible", timeout: 10_000 });
+  const text = await opened.page.locator("#message-text").textContent();
+  expect(/GAME OVER/.test(text), `the page says "${text}"`);
+  await opened.page.locator("#again").click();
+  await opened.page.waitForLoadState("load");
+  await firstFrame(opened.page);
+  expect(await message.isHidden(), "the message still shows after playing again");
 });
 
-test("a missing .data file shows the error in the page", async () => {
-  const opened = await openPage(options.page, { missing: new Set(["mowlark.data"]) });
-  try {
-    const message = opened.page.locator("#message");
-    await message.waitFor({ state: "visible", timeout: 10_000 });
-    const text = await opened.page.locator("#message-text").textContent();
-    expect(/mowlark\.data/.test(text) && /404/.test(text), `the page says "${text}"`);
-  } finally {
-    await opened.close();
-  }
+// What the page says once it has given up.
+async function pageMessage(page, timeout) {
+  await page.locator("#message").waitFor({ state: "visible", timeout });
+  return page.locator("#message-text").textContent();
+}
+
+test("a missing .data file shows the error in the page",
+  { folder: options.page, serving: { missing: new Set(["mowlark.data"]) }, failing: true }, async (opened) => {
+  const text = await pageMessage(opened.page, 10_000);
+  expect(/mowlark\.data/.test(text) && /404/.test(text), `the page says "${text}"`);
 });
 
-test("an unreadable picture in the .data shows the game's error in the page", async () => {
-  // The loader names each packed file with its place in the .data.
+// The .data with the field's picture zeroed from its start: no PNG signature,
+// no header. The loader names each packed file with its place in the .data.
+function withSpoiltField(data) {
   const loader = fs.readFileSync(path.join(options.page, "mowlark.js"), "utf8");
   const entry = loader.match(/"filename":\s*"\/Assets\/Field\.png",\s*"start":\s*(\d+)/);
-  expect(entry, "mowlark.js does not list /Assets/Field.png");
-  const start = Number(entry[1]);
-  const spoil = {
-    "mowlark.data": (data) => {
-      const spoilt = Buffer.from(data);
-      spoilt.fill(0, start, start + 64); // no PNG signature, no header
-      return spoilt;
-    },
-  };
-  const opened = await openPage(options.page, { spoil });
-  try {
-    const message = opened.page.locator("#message");
-    await message.waitFor({ state: "visible", timeout: FIRST_FRAME_TIMEOUT });
-    const text = await opened.page.locator("#message-text").textContent();
-    expect(/Assets\/Field\.png/.test(text), `the page says "${text}"`);
-    expect(opened.errors.some((line) => line.startsWith("mowlark: Assets/Field.png")),
-      `the console has ${JSON.stringify(opened.errors)}`);
-  } finally {
-    await opened.close();
-  }
+  if (!entry) throw new Error("mowlark.js does not list /Assets/Field.png");
+  const spoilt = Buffer.from(data);
+  spoilt.fill(0, Number(entry[1]), Number(entry[1]) + 64);
+  return spoilt;
+}
+
+test("an unreadable picture in the .data shows the game's error in the page",
+  { folder: options.page, serving: { spoil: { "mowlark.data": withSpoiltField } }, failing: true }, async (opened) => {
+  const text = await pageMessage(opened.page, FIRST_FRAME_TIMEOUT);
+  expect(/Assets\/Field\.png/.test(text), `the page says "${text}"`);
+  expect(opened.errors.some((line) => line.startsWith("mowlark: Assets/Field.png")),
+    `the console has ${JSON.stringify(opened.errors)}`);
 });
 
 // ---- running them ----
@@ -375,10 +338,16 @@ try {
     ], // and playwright's own fresh profile in a temporary folder
 
   });
-  for (const { name, body } of cases) {
+  for (const { name, how, body } of cases) {
     const notes = [];
     try {
-      await body({ report: (line) => notes.push(line) });
+      const opened = await openPage(how.folder, how.serving);
+      try {
+        await body(opened, (line) => notes.push(line));
+        expect(how.failing || opened.errors.length === 0, `errors on the page: ${opened.errors.join(" | ")}`);
+      } finally {
+        await opened.close();
+      }
       ++passed;
       console.log(`ok: ${name}`);
     } catch (error) {
