@@ -105,10 +105,11 @@ const isScoreWhite = ([r, g, b]) => Math.min(r, g, b) >= 235;
 
 let browser;
 
-async function openPage(root, serving = {}) {
+async function openPage(root, serving = {}, prepare = null) {
   const server = await serve(root, serving);
   const context = await browser.newContext({ viewport: { width: 800, height: 950 } });
   const page = await context.newPage();
+  if (prepare) await page.addInitScript(prepare);
   const opened = { page, lines: [], errors: [], server, context };
   page.on("console", (message) => {
     if (message.type() === "log") opened.lines.push(message.text());
@@ -153,7 +154,8 @@ const ruleRate = (fps) => 1000 / Math.floor(1000 / fps);
 // ---- the cases ----
 
 // A case runs on a page of its own, opened from `folder` and served with
-// `serving`; unless it is `failing`, any error on the page fails it.
+// `serving`, after the page's own script `prepare` if there is one; unless
+// it is `failing`, any error on the page fails it.
 const cases = [];
 const test = (name, how, body) => cases.push({ name, how, body });
 const expect = (ok, what) => {
@@ -321,6 +323,12 @@ test("an unreadable picture in the .data shows the game's error in the page",
     `the console has ${JSON.stringify(opened.errors)}`);
 });
 
+test("a browser without WebAssembly is told so in the page",
+  { folder: options.page, prepare: () => delete window.WebAssembly, failing: true }, async (opened) => {
+  const text = await pageMessage(opened.page, 10_000);
+  expect(/WebAssembly/.test(text), `the page says "${text}"`);
+});
+
 // ---- running them ----
 
 let passed = 0;
@@ -341,7 +349,7 @@ try {
   for (const { name, how, body } of cases) {
     const notes = [];
     try {
-      const opened = await openPage(how.folder, how.serving);
+      const opened = await openPage(how.folder, how.serving, how.prepare);
       try {
         await body(opened, (line) => notes.push(line));
         expect(how.failing || opened.errors.length === 0, `errors on the page: ${opened.errors.join(" | ")}`);
