@@ -47,7 +47,6 @@ struct PageGame {
   BrowserClock time{[] { return emscripten_get_now(); }};
   EngineRandom random{std::random_device{}()};
   Game game{screen.get(), time, random, std::cout};
-  bool shown = false;
 };
 
 std::unique_ptr<PageGame> page_game;
@@ -64,13 +63,9 @@ void show(PageGame& page) {
   if (SDL_UpdateWindowSurface(page.window.get()) != 0) fail_with_sdl_error("SDL_UpdateWindowSurface");
 }
 
-void stop(bool failed) {
-  emscripten_cancel_main_loop();
-  if (!failed) tell_page_game_over();
-}
-
 // One animation frame of the browser: the game's frames that are due, and
-// the last of them shown.
+// the last of them shown. The game, once ended, stays on the page with its
+// last frame until the page is left or reloaded.
 void browser_tick() {
   try {
     PageGame& page = *page_game;
@@ -80,14 +75,14 @@ void browser_tick() {
       return page.game.run;
     });
     if (page.game.frames_presented != shown_before) show(page);
-    if (!page.shown && page.game.frames_presented > 0) {
-      page.shown = true;
-      tell_page_game_started();
+    if (shown_before == 0 && page.game.frames_presented > 0) tell_page_game_started();
+    if (!going) {
+      emscripten_cancel_main_loop();
+      tell_page_game_over();
     }
-    if (!going) stop(false);
   } catch (const std::exception& error) {
     fail(error);
-    stop(true);
+    emscripten_cancel_main_loop();
   }
 }
 
