@@ -20,7 +20,7 @@ for (const name of ["page", "seam", "modules", "chromium"]) {
     process.exit(2);
   }
 }
-const { chromium } = createRequire(path.join(options.modules, "playwright-core", "package.json"))("playwright-core");
+const { chromium } = createRequire(path.resolve(options.modules, "playwright-core", "package.json"))("playwright-core");
 
 const WIDTH = 600;
 const HEIGHT = 750;
