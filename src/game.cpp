@@ -229,7 +229,7 @@ void Game::stacking_pass() {
   const auto arrows = arrow_group.snapshot();
   const auto find_new_lowest = lowest_arrow(arrow_group);
   for (const auto& arrow : arrows) {
-    const bool touches_another = std::ranges::any_of(arrows, [&](const auto& other) {
+    const bool touches_another = std::any_of(arrows.begin(), arrows.end(), [&](const auto& other) {
       return other != arrow && other->rect.overlaps(arrow->rect);
     });
     if (touches_another) {

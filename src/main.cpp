@@ -1,7 +1,5 @@
 // Start-up, the frame loop and shutdown.
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,44 +12,9 @@
 #include <vector>
 
 #include "game.h"
+#include "startup.h"
 
 namespace {
-
-// Starts the media layer and shuts it down again, whatever way the game ends.
-class MediaLayer {
- public:
-  MediaLayer() {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) fail_with_sdl_error("SDL_Init");
-    // Video is started on its own: started together, a driver's failure to
-    // start is reported as the shutdown's "not initialized".
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) quit_and_fail("no display");
-    if (TTF_Init() != 0) quit_and_fail("TTF_Init");
-  }
-  ~MediaLayer() {
-    TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
-  }
-  MediaLayer(const MediaLayer&) = delete;
-  MediaLayer& operator=(const MediaLayer&) = delete;
-
- private:
-  // SDL's error is read before SDL_Quit can replace it.
-  [[noreturn]] static void quit_and_fail(const std::string& what) {
-    const std::string reason = SDL_GetError();
-    SDL_Quit();
-    throw GameError(what + ": " + reason);
-  }
-};
-
-void print_working_directory() { std::cout << std::filesystem::current_path().string() << std::endl; }
-
-// Assets live beside the executable, wherever the game was started from.
-void move_to_executable_directory() {
-  const std::unique_ptr<char, decltype(&SDL_free)> base(SDL_GetBasePath(), &SDL_free);
-  if (!base) fail_with_sdl_error("SDL_GetBasePath");
-  std::filesystem::current_path(base.get());
-}
 
 // SDL's video drivers that draw nowhere.
 bool is_headless(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
@@ -147,13 +110,8 @@ int play() {
   SystemClock time;
   EngineRandom random(std::random_device{}());
 
-  const WindowPtr window(SDL_CreateWindow(
-      "Mowlark 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH, Game::HEIGHT, 0));
-  if (!window) fail_with_sdl_error("SDL_CreateWindow");
-  // An accelerated renderer where there is one, and no vsync: the frame
-  // limiter alone sets the game's speed.
-  const RendererPtr screen(SDL_CreateRenderer(window.get(), -1, 0));
-  if (!screen) fail_with_sdl_error("SDL_CreateRenderer");
+  const WindowPtr window = open_window();
+  const RendererPtr screen = open_renderer(window.get());
 
   Game game(screen.get(), time, random, std::cout);
   while (game.run) game.frame();

@@ -184,7 +184,8 @@ class SpriteGroup final : public GroupBase {
     drop(sprite);
   }
   [[nodiscard]] bool contains(const T& sprite) const {
-    return std::ranges::any_of(sprites_, [&](const auto& held) { return held.get() == &sprite; });
+    // The iterator form: the browser's C++ library has no ranges::any_of.
+    return std::any_of(sprites_.begin(), sprites_.end(), [&](const auto& held) { return held.get() == &sprite; });
   }
   [[nodiscard]] SpriteGroup copy() const { return SpriteGroup(*this); }
   [[nodiscard]] std::size_t size() const { return sprites_.size(); }

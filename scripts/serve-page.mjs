@@ -1,0 +1,51 @@
+// Serves a folder on 127.0.0.1, as any static web host would serve the page.
+//
+// node scripts/serve-page.mjs DIR [PORT]   serves DIR (PORT 0: any free port)
+// and prints the page's address. The browser tests import serve() from here.
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+};
+
+// Serves `root`. The names in `missing` answer 404, as from a host that lost
+// them, and `spoil` may change a file's bytes on their way: both for tests.
+export function serve(root, { port = 0, missing = new Set(), spoil = {} } = {}) {
+  const folder = path.resolve(root);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://host").pathname).replace(/^\/+/, "") || "mowlark.html";
+    const file = path.join(folder, name);
+    const found = file.startsWith(folder + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile();
+    if (missing.has(name) || !found) {
+      response.writeHead(404, { "Content-Type": "text/plain" });
+      response.end("not found");
+      return;
+    }
+    const body = spoil[name] ? spoil[name](fs.readFileSync(file)) : fs.readFileSync(file);
+    response.writeHead(200, {
+      "Content-Type": types[path.extname(file)] ?? "application/octet-stream",
+      "Content-Length": body.length,
+    });
+    response.end(body);
+  });
+  return new Promise((resolve, reject) => {
+    server.on("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve(server));
+  });
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const [root, port = "0"] = process.argv.slice(2);
+  if (!root || !fs.existsSync(path.join(root, "mowlark.html"))) {
+    console.error("usage: node scripts/serve-page.mjs DIR [PORT] (DIR holds mowlark.html)");
+    process.exit(2);
+  }
+  const server = await serve(root, { port: Number(port) });
+  console.log(`Mowlark is at http://127.0.0.1:${server.address().port}/mowlark.html (Ctrl+C stops the server)`);
+}

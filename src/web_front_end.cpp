@@ -1,0 +1,116 @@
+#include "web_front_end.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <iostream>
+#include <memory>
+#include <random>
+
+#include "browser_clock.h"
+#include "startup.h"
+
+namespace {
+
+// What the page is told, through the hooks it sets on the Module object.
+EM_JS(void, tell_page_game_started, (), { if (Module['gameStarted']) Module['gameStarted'](); });
+EM_JS(void, tell_page_game_over, (), { if (Module['gameOver']) Module['gameOver'](); });
+EM_JS(void, tell_page_game_failed, (const char* what), {
+  if (Module['gameFailed']) Module['gameFailed'](UTF8ToString(what));
+});
+
+// The game draws into a picture in memory, and the page shows it once a
+// browser tick: on WebGL every frame of a tick was drawn in full, though only
+// the last is seen, and at a few hundred frames a second that drawing was
+// more than the browser could do. The picture has the pixel format of the
+// game's own pictures, so that the field is copied, not converted, each
+// frame; the one conversion to the page's format is made when it is shown.
+SurfacePtr frame_picture() {
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
+  SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_NONE);
+  return picture;
+}
+
+RendererPtr open_renderer_on(SDL_Surface* picture) {
+  RendererPtr screen(SDL_CreateSoftwareRenderer(picture));
+  if (!screen) fail_with_sdl_error("SDL_CreateSoftwareRenderer");
+  return screen;
+}
+
+// Everything the game needs, for as long as the page shows it.
+struct PageGame {
+  MediaLayer media;
+  WindowPtr window = open_window();
+  SurfacePtr picture = frame_picture();
+  RendererPtr screen = open_renderer_on(picture.get());
+  BrowserClock time{[] { return emscripten_get_now(); }};
+  EngineRandom random{std::random_device{}()};
+  Game game{screen.get(), time, random, std::cout};
+};
+
+std::unique_ptr<PageGame> page_game;
+
+void fail(const std::exception& error) {
+  std::cerr << "mowlark: " << error.what() << std::endl;
+  tell_page_game_failed(error.what());
+}
+
+void show(PageGame& page) {
+  SDL_Surface* window_surface = SDL_GetWindowSurface(page.window.get());
+  if (window_surface == nullptr) fail_with_sdl_error("SDL_GetWindowSurface");
+  if (SDL_BlitSurface(page.picture.get(), nullptr, window_surface, nullptr) != 0) fail_with_sdl_error("SDL_BlitSurface");
+  if (SDL_UpdateWindowSurface(page.window.get()) != 0) fail_with_sdl_error("SDL_UpdateWindowSurface");
+}
+
+// One animation frame of the browser: the game's frames that are due, and
+// the last of them shown. The game, once ended, stays on the page with its
+// last frame until the page is left or reloaded.
+void browser_tick() {
+  try {
+    PageGame& page = *page_game;
+    const auto shown_before = page.game.frames_presented;
+    const bool going = page.time.run_due_frames([&page] {
+      page.game.frame();
+      return page.game.run;
+    });
+    if (page.game.frames_presented != shown_before) show(page);
+    if (shown_before == 0 && page.game.frames_presented > 0) tell_page_game_started();
+    if (!going) {
+      emscripten_cancel_main_loop();
+      tell_page_game_over();
+    }
+  } catch (const std::exception& error) {
+    fail(error);
+    emscripten_cancel_main_loop();
+  }
+}
+
+EM_BOOL on_visibility_change(int /*event_type*/, const EmscriptenVisibilityChangeEvent* event, void* /*data*/) {
+  if (event->hidden) {
+    page_game->time.hide();
+  } else {
+    page_game->time.show();
+  }
+  return EM_FALSE;
+}
+
+}  // namespace
+
+int play_in_browser(const std::function<void(Game&)>& started) {
+  try {
+    print_working_directory();
+    move_to_executable_directory();
+    print_working_directory();
+    page_game = std::make_unique<PageGame>();
+    if (started) started(page_game->game);
+  } catch (const std::exception& error) {
+    fail(error);
+    return 1;
+  }
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility_change);
+  // No frame rate of its own: the browser's animation frames, whatever
+  // their rate, and the game's clock sets the pace.
+  emscripten_set_main_loop(browser_tick, 0, EM_FALSE);
+  return 0;
+}
