@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ MediaLayer::~MediaLayer() {
   SDL_Quit();
 }
 
-void print_working_directory() { std::cout << std::filesystem::current_path().string() << std::endl; }
+void print_working_directory() { std::cout << utf8_of(std::filesystem::current_path()) << std::endl; }
 
 void move_to_executable_directory() {
   const std::unique_ptr<char, decltype(&SDL_free)> base(SDL_GetBasePath(), &SDL_free);
   if (!base) fail_with_sdl_error("SDL_GetBasePath");
-  std::filesystem::current_path(base.get());
+  std::filesystem::current_path(path_from_utf8(base.get()));
 }
 
 WindowPtr open_window() {

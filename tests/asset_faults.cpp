@@ -52,6 +52,22 @@ void spoil(const std::filesystem::path& file, Fault fault) {
   }
 }
 
+std::optional<std::string> why_impossible(Fault fault) {
+  if (fault != Fault::dangling_link) return std::nullopt;
+  namespace fs = std::filesystem;
+  // Asked of the system itself, once: a link that points nowhere, made and removed.
+  static const std::optional<std::string> reason = []() -> std::optional<std::string> {
+    const fs::path probe =
+        fs::temp_directory_path() / ("mowlark-link-probe-" + std::to_string(std::random_device{}()));
+    std::error_code error;
+    fs::create_symlink("nowhere-to-be-found", probe, error);
+    if (error) return "this system cannot make a dangling link: " + error.message();
+    fs::remove(probe, error);
+    return std::nullopt;
+  }();
+  return reason;
+}
+
 std::string name_of_asset(const std::string& file) {
   std::string name;
   for (const char c : file) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 enum class Fault { missing, empty, truncated, random_bytes, text, directory, dangling_link };
@@ -18,6 +19,10 @@ void PrintTo(Fault fault, std::ostream* out);
 
 // Does `fault` to the file at `file`.
 void spoil(const std::filesystem::path& file, Fault fault);
+
+// Why this system cannot do `fault` to a file (Windows' C++ library makes
+// no symbolic links), for a test to skip with; nothing when it can.
+std::optional<std::string> why_impossible(Fault fault);
 
 // A test name's part for an asset path: "player/0.png" gives "player_0".
 std::string name_of_asset(const std::string& file);

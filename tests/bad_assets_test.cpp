@@ -74,6 +74,7 @@ class SpoiledAsset : public testing::TestWithParam<Case> {};
 
 TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
   const auto [asset, fault] = GetParam();
+  if (const auto reason = why_impossible(fault)) GTEST_SKIP() << *reason;
   const AssetCopy copy;
   const std::string path = std::string("Assets/") + asset.file;
   std::optional<TestGame> t;

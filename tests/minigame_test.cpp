@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "utf8_path.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -16,7 +18,7 @@ class NonSquareArrows : public testing::Test {
     fs::create_directories(folder);
     SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, 40, 24, 32, SDL_PIXELFORMAT_ARGB8888));
     for (const char* name : {"0.png", "1.png"}) {
-      ASSERT_EQ(IMG_SavePNG(frame.get(), (folder / name).c_str()), 0);
+      ASSERT_EQ(IMG_SavePNG(frame.get(), utf8_of(folder / name).c_str()), 0);
     }
   }
   void TearDown() override { fs::remove_all(folder); }

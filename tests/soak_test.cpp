@@ -1,13 +1,12 @@
 // Long runs of the game under random play, checking its rules after every
 // frame. A failure names its seed; MOWLARK_SOAK_SEED replays it.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <random>
 
+#include "resident_memory.h"
 #include "support.h"
 
 namespace {
@@ -19,17 +18,6 @@ constexpr bool memory_is_measured = false;
 #else
 constexpr bool memory_is_measured = true;
 #endif
-
-// What the process holds: the allocator first hands back the free pages it
-// keeps for reuse, so that a busy stretch of play does not read as growth.
-long resident_bytes() {
-  malloc_trim(0);
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
 
 std::uint64_t soak_seed() {
   if (const char* chosen = std::getenv("MOWLARK_SOAK_SEED")) return std::strtoull(chosen, nullptr, 10);
