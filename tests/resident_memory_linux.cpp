@@ -5,11 +5,11 @@
 
 #include <fstream>
 
-long resident_bytes() {
+ResidentMemory resident_memory() {
   malloc_trim(0);
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
   long resident = 0;
   statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
+  return {.bytes = resident * sysconf(_SC_PAGESIZE), .unreadable_because = {}};
 }

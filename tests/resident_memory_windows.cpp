@@ -1,14 +1,10 @@
 #include "resident_memory.h"
 
-#include <malloc.h>
-#include <windows.h>
-#include <psapi.h>
-
-// The working set is what Windows keeps of the process in memory.
-long resident_bytes() {
-  _heapmin();
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof counters;
-  if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) == 0) return -1;
-  return static_cast<long>(counters.WorkingSetSize);
+// Tried and dropped: the working set keeps the pages of freed blocks and
+// grows by megabytes over a soak with nothing leaked; the heap's own walk and
+// the committed regions both miss the large blocks that pictures live in.
+ResidentMemory resident_memory() {
+  return {.bytes = 0,
+          .unreadable_because = "Windows has no reading of resident memory that hands back freed pages first, "
+                                "and its working set grows over a soak with nothing leaked"};
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <random>
 
@@ -55,7 +56,9 @@ class Soak {
       }
       if (frame == 10'000 && memory_is_measured) {
         start_game();
-        baseline = resident_bytes();
+        const ResidentMemory reading = resident_memory();
+        baseline = reading.bytes;
+        memory_not_compared_because = reading.unreadable_because;
       }
     }
     start_game();
@@ -64,10 +67,11 @@ class Soak {
 
   long games_ended = 0;
   std::int64_t best_score = 0;
+  std::string memory_not_compared_because;
 
  private:
   static void check_memory(long baseline) {
-    ASSERT_LE(std::abs(resident_bytes() - baseline), 1L << 20) << "resident memory moved";
+    ASSERT_LE(std::abs(resident_memory().bytes - baseline), 1L << 20) << "resident memory moved";
   }
 
   void start_game() {
@@ -119,6 +123,13 @@ class Soak {
   std::vector<std::weak_ptr<Sprite>> watched_;
 };
 
+// The rules were checked all the same; only the memory was not.
+void report_memory_not_compared(const Soak& soak) {
+  if (soak.memory_not_compared_because.empty()) return;
+  std::cout << "resident memory not compared: " << soak.memory_not_compared_because << std::endl;
+  testing::Test::RecordProperty("memory_not_compared", soak.memory_not_compared_because);
+}
+
 TEST(Soak, MillionFramesOfRandomPlayKeepEveryRule) {
   const std::uint64_t seed = soak_seed();
   SCOPED_TRACE("MOWLARK_SOAK_SEED=" + std::to_string(seed));
@@ -126,6 +137,7 @@ TEST(Soak, MillionFramesOfRandomPlayKeepEveryRule) {
   soak.run(1'000'000);
   RecordProperty("games_ended", std::to_string(soak.games_ended));
   RecordProperty("best_score", std::to_string(soak.best_score));
+  report_memory_not_compared(soak);
   EXPECT_GT(soak.best_score, 0) << "the random player scored at least once";
 }
 
@@ -134,6 +146,7 @@ TEST(Soak, HundredThousandDrawnFramesKeepEveryRule) {
   SCOPED_TRACE("MOWLARK_SOAK_SEED=" + std::to_string(seed));
   Soak soak(Game::WIDTH, Game::HEIGHT, seed);
   soak.run(100'000);
+  report_memory_not_compared(soak);
 }
 
 }  // namespace

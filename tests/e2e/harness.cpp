@@ -170,21 +170,39 @@ struct XFreeDeleter {
   }
 };
 
-// The value of a 32-bit CARDINAL property such as _NET_WM_PID.
-std::optional<unsigned long> cardinal_property(Display* display, Window window, const char* name) {
+// The value of a 32-bit property such as _NET_WM_PID (a CARDINAL).
+std::optional<unsigned long> cardinal_property(Display* display, Window window, const char* name,
+                                               Atom wanted = XA_CARDINAL) {
   const Atom property = XInternAtom(display, name, False);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* raw = nullptr;
-  const int got = XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+  const int got = XGetWindowProperty(display, window, property, 0, 1, False, wanted, &type, &format,
                                      &count, &after, &raw);
   const std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
-  if (got != Success || type != XA_CARDINAL || format != 32 || count < 1) return std::nullopt;
+  if (got != Success || type != wanted || format != 32 || count < 1) return std::nullopt;
   unsigned long value = 0;
   std::memcpy(&value, data.get(), sizeof value);  // format 32 arrives as longs
   return value;
+}
+
+// The windows below `window`, down to `depth` levels, parents first.
+std::vector<Window> windows_below(Display* display, Window window, int depth) {
+  std::vector<Window> found;
+  Window root_back = 0;
+  Window parent = 0;
+  Window* raw_children = nullptr;
+  unsigned int count = 0;
+  if (depth == 0 || XQueryTree(display, window, &root_back, &parent, &raw_children, &count) == 0) return found;
+  const std::unique_ptr<Window, XFreeDeleter> children(raw_children);
+  for (unsigned int i = 0; i < count; ++i) {
+    found.push_back(children.get()[i]);
+    const auto deeper = windows_below(display, children.get()[i], depth - 1);
+    found.insert(found.end(), deeper.begin(), deeper.end());
+  }
+  return found;
 }
 
 // Spreads the bits under `mask` over 0..255.
@@ -227,7 +245,9 @@ std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {
     const auto end = text.find('\n');
-    lines.emplace_back(text.substr(0, end));
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
@@ -349,12 +369,13 @@ ToolRun run_tool(const std::vector<std::string>& arguments, const std::vector<st
   return {*status, read_file(output.path() / "stdout"), read_file(output.path() / "stderr")};
 }
 
-XvfbServer::XvfbServer(Milliseconds start_timeout) {
+XvfbServer::XvfbServer(const XvfbOptions& options) {
+  const Milliseconds start_timeout = options.start_timeout;
   Pipe ready;
   const int ready_fd = ready.write_end.get();
   const auto log = logs_.path() / "xvfb.log";
   process_.emplace(SpawnOptions{
-      .arguments = {"Xvfb", "-displayfd", std::to_string(ready_fd), "-screen", "0", "1024x768x24", "-nolisten",
+      .arguments = {"Xvfb", "-displayfd", std::to_string(ready_fd), "-screen", "0", options.screen, "-nolisten",
                     "tcp", "-noreset"},
       .environment = clean_environment(std::nullopt),
       .working_directory = logs_.path(),
@@ -376,9 +397,36 @@ XvfbServer::XvfbServer(Milliseconds start_timeout) {
     fail("Xvfb on " + display_ + " accepts no connection: " + read_file(log));
   }
   XCloseDisplay(probe);
+  if (options.window_manager) start_window_manager(start_timeout);
+}
+
+// Openbox is ready once it names itself on the root window, as the window
+// manager standard has it.
+void XvfbServer::start_window_manager(Milliseconds timeout) {
+  const auto log = logs_.path() / "openbox.log";
+  window_manager_.emplace(SpawnOptions{
+      .arguments = {"openbox", "--sm-disable"},
+      .environment = clean_environment(display_),
+      .working_directory = logs_.path(),
+      .stdout_file = log,
+      .stderr_file = log,
+      .inherited_descriptors = {},
+  });
+  Display* x = open_display_within(display_, timeout);
+  if (x == nullptr) fail("the X server on " + display_ + " went away");
+  const auto deadline = Clock::now() + timeout;
+  while (!cardinal_property(x, XDefaultRootWindow(x), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW)) {
+    if (window_manager_->wait_for_exit(0ms) || Clock::now() >= deadline) {
+      XCloseDisplay(x);
+      fail("openbox did not start on " + display_ + ": " + read_file(log));
+    }
+    sleep_for(20ms);
+  }
+  XCloseDisplay(x);
 }
 
 XvfbServer::~XvfbServer() {
+  if (window_manager_) window_manager_->stop(2s);
   if (process_) process_->stop(2s);  // a clean stop removes its lock file and socket
 }
 
@@ -390,8 +438,10 @@ GameProcess::GameProcess(const Options& options) {
   if (options.runtime_directory) environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   add_sanitizer_settings(environment);
+  std::vector<std::string> arguments = options.launcher;
+  arguments.push_back(options.executable.string());
   process_.emplace(SpawnOptions{
-      .arguments = {options.executable.string()},
+      .arguments = std::move(arguments),
       .environment = std::move(environment),
       .working_directory = options.working_directory,
       .stdout_file = output_.path() / "stdout",
@@ -505,28 +555,21 @@ std::optional<WindowId> XClient::wait_for_window(const std::string& name, pid_t 
   const auto deadline = Clock::now() + timeout;
   const Window root = XDefaultRootWindow(display_);
   for (;;) {
-    Window root_back = 0;
-    Window parent = 0;
-    Window* raw_children = nullptr;
-    unsigned int count = 0;
     XSync(display_, False);
     last_x_error = 0;
-    if (XQueryTree(display_, root, &root_back, &parent, &raw_children, &count) != 0) {
-      const std::unique_ptr<Window, XFreeDeleter> children(raw_children);
-      for (unsigned int i = 0; i < count; ++i) {
-        const Window candidate = children.get()[i];
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, candidate, &attributes) == 0) continue;  // already gone
-        if (attributes.map_state != IsViewable) continue;
-        if (cardinal_property(display_, candidate, "_NET_WM_PID") != static_cast<unsigned long>(pid)) continue;
-        char* raw_name = nullptr;
-        const Status named = XFetchName(display_, candidate, &raw_name);
-        const std::unique_ptr<char, XFreeDeleter> title(raw_name);
-        if (name.empty() || (named != 0 && title && name == title.get())) {
-          XSync(display_, False);
-          last_x_error = 0;
-          return candidate;
-        }
+    // A window manager's frame holds the client a level or two down.
+    for (const Window candidate : windows_below(display_, root, 3)) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, candidate, &attributes) == 0) continue;  // already gone
+      if (attributes.map_state != IsViewable) continue;
+      if (cardinal_property(display_, candidate, "_NET_WM_PID") != static_cast<unsigned long>(pid)) continue;
+      char* raw_name = nullptr;
+      const Status named = XFetchName(display_, candidate, &raw_name);
+      const std::unique_ptr<char, XFreeDeleter> title(raw_name);
+      if (name.empty() || (named != 0 && title && name == title.get())) {
+        XSync(display_, False);
+        last_x_error = 0;
+        return candidate;
       }
     }
     XSync(display_, False);

@@ -28,7 +28,8 @@ std::filesystem::path game_executable();
 std::filesystem::path build_directory();
 
 void sleep_for(Milliseconds duration);
-// Splits text at its line ends; a last line without one still counts.
+// Splits text at its line ends ("\n", or "\r\n" as Windows programs write
+// them); a last line without one still counts.
 std::vector<std::string> split_lines(std::string_view text);
 std::string read_file(const std::filesystem::path& path);
 
@@ -105,11 +106,20 @@ std::ostream& operator<<(std::ostream& out, const ToolRun& run);
 ToolRun run_tool(const std::vector<std::string>& arguments, const std::vector<std::string>& extra_environment = {},
                  Milliseconds timeout = 120s);
 
-// A virtual X server of its own (Xvfb, 1024 x 768 x 24) on a free display
-// number, ready for clients once constructed; stopped on destruction.
+struct XvfbOptions {
+  std::string screen = "1024x768x24";
+  // A window manager (openbox) on the server, as on a desktop: Wine waits
+  // seconds for one on a close when there is none.
+  bool window_manager = false;
+  Milliseconds start_timeout = 10s;
+};
+
+// A virtual X server of its own (Xvfb) on a free display number, ready for
+// clients once constructed, with its window manager running when asked
+// for; stopped on destruction.
 class XvfbServer {
  public:
-  explicit XvfbServer(Milliseconds start_timeout = 10s);
+  explicit XvfbServer(const XvfbOptions& options = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -117,8 +127,11 @@ class XvfbServer {
   [[nodiscard]] const std::string& display() const { return display_; }  // e.g. ":93"
 
  private:
+  void start_window_manager(Milliseconds timeout);
+
   TempDir logs_;
   std::optional<ChildProcess> process_;
+  std::optional<ChildProcess> window_manager_;  // declared last: it ends before its server
   std::string display_;
 };
 
@@ -134,6 +147,7 @@ class GameProcess {
     std::vector<std::string> environment{};  // NAME=value, added to the clean one
     bool runtime_directory = true;            // false: XDG_RUNTIME_DIR is left unset
     std::optional<std::string> display;       // nothing: DISPLAY is left unset
+    std::vector<std::string> launcher{};      // what runs the executable ("wine"); empty: it runs itself
   };
 
   explicit GameProcess(const Options& options);
@@ -222,14 +236,15 @@ class XClient {
   XClient& operator=(const XClient&) = delete;
 
   // A viewable top-level window of process `pid` titled `name` (any title
-  // when empty), or nothing when none appears within `timeout`.
+  // when empty), or nothing when none appears within `timeout`. Under a
+  // window manager that is the client inside the manager's frame.
   std::optional<WindowId> wait_for_window(const std::string& name, pid_t pid, Milliseconds timeout);
   std::string name_of(WindowId window);
   Size size_of(WindowId window);
   SizeHints size_hints_of(WindowId window);
 
-  // Raises the window and gives it the keyboard; there is no window manager
-  // to do it. Waits a moment, as SDL takes its focus a little after X gives it.
+  // Raises the window and gives it the keyboard, as a click on it would.
+  // Waits a moment, as SDL takes its focus a little after X gives it.
   void focus(WindowId window);
   // Keys by their X names ("Right", "a"), pressed through the XTEST extension.
   void press(const std::string& key);

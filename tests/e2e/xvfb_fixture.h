@@ -1,5 +1,6 @@
 // A test fixture with one Xvfb for each test suite, an X connection for each
-// test, and helpers to start the game on that display.
+// test, and helpers to start the game on that display. A suite that wants
+// another server declares its own SetUpTestSuite, which calls start_server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +17,10 @@ inline constexpr const char* game_caption = "Mowlark 1";
 
 class XvfbTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { start_server({}); }
+  static void start_server(const XvfbOptions& options) {
     try {
-      server_ = std::make_unique<XvfbServer>();
+      server_ = std::make_unique<XvfbServer>(options);
     } catch (const std::exception& error) {
       start_error_ = error.what();
     }

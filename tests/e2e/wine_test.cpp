@@ -1,0 +1,244 @@
+// The Windows game as a player gets it: unpacked from its zip into a folder
+// whose name has spaces and a letter beyond ASCII, and run under Wine in a
+// private Xvfb with a window manager, as on a desktop.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bot.h"
+#include "harness.h"
+#include "xvfb_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+const fs::path windows_zip = MOWLARK_WINDOWS_ZIP;
+const std::string package_folder = fs::path(windows_zip).stem().string();
+
+// Wine quiet (no hints on stderr, no offer to fetch Mono or Gecko), in the
+// build's own prefix, and SDL on its software renderer: its default, Direct3D,
+// reaches Mesa through Wine's GL and burns cores for nothing here. A UTF-8
+// locale, as a desktop session has, lets Wine read the folder's name.
+std::vector<std::string> wine_environment() {
+  return {"WINEPREFIX=" MOWLARK_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree=d;mshtml=d",
+          "SDL_RENDER_DRIVER=software", "LANG=C.UTF-8"};
+}
+
+// How Wine names a Linux path to a Windows program: through its drive Z:.
+std::string windows_path(const fs::path& path) {
+  std::string name = "Z:" + path.string();
+  std::ranges::replace(name, '/', '\\');
+  return name;
+}
+
+// Unpacks the zip into `folder`, as a player would; returns the game's folder.
+fs::path unpack_zip(const fs::path& folder) {
+  fs::create_directories(folder);
+  const auto run = run_tool({MOWLARK_CMAKE_COMMAND, "-E", "chdir", folder.string(), MOWLARK_CMAKE_COMMAND, "-E",
+                             "tar", "xf", windows_zip.string()});
+  if (!run.status.exited_with(0)) throw std::runtime_error("cannot unpack " + windows_zip.string() + ": " + run.errors);
+  return folder / package_folder;
+}
+
+std::set<std::string> files_under(const fs::path& root) {
+  std::set<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) paths.insert(entry.path().lexically_relative(root).generic_string());
+  }
+  return paths;
+}
+
+// The subsystem a PE executable asks Windows for: 2 is a window program, 3 a console one.
+int pe_subsystem(const fs::path& executable) {
+  const std::string bytes = read_file(executable);
+  const auto at = [&](std::size_t offset, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes.at(offset + i));
+    return value;
+  };
+  const std::size_t header = at(0x3C, 4);
+  if (bytes.compare(header, 4, std::string("PE\0\0", 4)) != 0) return -1;
+  return static_cast<int>(at(header + 24 + 68, 2));  // in the optional header, after the file header
+}
+
+// Text as it sits in a Windows resource: UTF-16, little-endian.
+std::string utf16(const std::string& ascii) {
+  std::string wide;
+  for (const char c : ascii) wide += std::string{c, '\0'};
+  return wide;
+}
+
+TEST(WindowsZip, HoldsOneWindowProgramWithItsIconAndVersionTheArtTheLicencesAndAReadme) {
+  const TempDir place;
+  const fs::path game = unpack_zip(place.path());
+  std::set<std::string> expected = {"mowlark.exe", "README.txt"};
+  for (const char* licence : {"SDL2", "SDL2-hidapi", "SDL2_image", "SDL2_ttf", "stb", "FreeType", "mingw-w64-runtime",
+                              "gcc-runtime", "OpenSans", "Apache-2.0"}) {
+    expected.insert("licenses/" + std::string(licence) + ".txt");
+  }
+  for (const auto& art : files_under(build_directory() / "Assets")) expected.insert("Assets/" + art);
+  EXPECT_EQ(files_under(game), expected) << "no DLL: everything is linked in";
+
+  const fs::path exe = game / "mowlark.exe";
+  EXPECT_EQ(pe_subsystem(exe), 2) << "a console program opens a console window from Explorer";
+  const auto resources = run_tool({"wrestool", "--list", exe.string()});
+  ASSERT_TRUE(resources.status.exited_with(0)) << resources;
+  EXPECT_THAT(resources.output, HasSubstr("[type=group_icon")) << resources;
+  const auto version = run_tool({"wrestool", "--extract", "--raw", "--type=16", exe.string()});
+  ASSERT_TRUE(version.status.exited_with(0)) << version;
+  EXPECT_THAT(version.output, HasSubstr(utf16("ProductVersion") + std::string(2, '\0') + utf16(MOWLARK_VERSION)));
+
+  const std::string readme = read_file(game / "README.txt");
+  EXPECT_THAT(readme, HasSubstr("A, S, D, W")) << readme;
+  EXPECT_THAT(readme, HasSubstr("\r\n")) << "Notepad's line ends";
+  EXPECT_THAT(read_file(game / "licenses/FreeType.txt"), HasSubstr("The FreeType Project LICENSE"));
+  EXPECT_THAT(read_file(game / "licenses/stb.txt"), HasSubstr("MIT License"));
+  EXPECT_THAT(read_file(game / "licenses/Apache-2.0.txt"), HasSubstr("Apache License"));
+}
+
+// The grass: green above all, as every stripe and tuft of it is.
+bool is_lawn(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 40; }
+
+class WineGame : public XvfbTest {
+ protected:
+  // Tall enough for the 750-row window under its title bar.
+  static void SetUpTestSuite() { start_server({.screen = "1280x1024x24", .window_manager = true}); }
+
+  void SetUp() override {
+    XvfbTest::SetUp();
+    ASSERT_NO_THROW(game_folder_ = unpack_zip(place_.path() / "Mowlark für alle"));
+  }
+  void TearDown() override {
+    game_.reset();
+    // Wine keeps its server and desktop for a moment after the last program;
+    // the next test's comes up on its own display.
+    run_tool({"wineserver", "--kill"}, wine_environment());
+    XvfbTest::TearDown();
+  }
+
+  [[nodiscard]] fs::path executable() const { return game_folder_ / "mowlark.exe"; }
+
+  GameProcess& start(const fs::path& working_directory) {
+    game_.emplace(GameProcess::Options{.executable = executable(),
+                                       .working_directory = working_directory,
+                                       .environment = wine_environment(),
+                                       .display = display(),
+                                       .launcher = {"wine"}});
+    return *game_;
+  }
+
+  // Starts the game and waits for its first frame, with the keyboard on its window.
+  WindowId start_playing() {
+    GameProcess& game = start(game_folder_);
+    const auto window = window_of(game);
+    if (!window) throw std::runtime_error("no window\n" + describe(game));
+    x().focus(*window);
+    if (!wait_for_game_frame(x(), *window, 10s)) throw std::runtime_error("no frame\n" + describe(game));
+    return *window;
+  }
+
+  TempDir place_;
+  fs::path game_folder_;
+  std::optional<GameProcess> game_;
+};
+
+TEST_F(WineGame, OpensMowlarkOneFixedAt600By750AndDrawsTheFieldAndTheStrip) {
+  const TempDir elsewhere;
+  const auto started = std::chrono::steady_clock::now();
+  GameProcess& game = start(elsewhere.path());
+  const auto window = window_of(game);
+  ASSERT_TRUE(window) << describe(game);
+  const auto frame = wait_for_game_frame(x(), *window, 10s);
+  ASSERT_TRUE(frame) << describe(game);
+  const auto first_frame = std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - started);
+  RecordProperty("first_frame_ms", std::to_string(first_frame.count()));
+  frame->save_png(build_directory() / "e2e-screenshots" / "wine-first-frame.png");
+
+  EXPECT_EQ(x().name_of(*window), "Mowlark 1");
+  EXPECT_EQ(x().size_of(*window), game_window);
+  const SizeHints hints = x().size_hints_of(*window);
+  ASSERT_TRUE(hints.minimum && hints.maximum) << "the window leaves its size to the window manager";
+  EXPECT_EQ(*hints.minimum, game_window);
+  EXPECT_EQ(*hints.maximum, game_window);
+  const Box field{strip_width, field_top, game_window.width - strip_width, 480};
+  const PixelSpread lawn = spread_of(*frame, field, is_lawn);
+  EXPECT_GT(lawn.count, field.width * field.height * 8 / 10) << "the field is not drawn: see wine-first-frame.png";
+  // The folder it was started in, then its own, where its art is: each in Windows' form.
+  EXPECT_EQ(game.output_lines(), (std::vector<std::string>{windows_path(elsewhere.path()), windows_path(game_folder_)}))
+      << describe(game);
+}
+
+TEST_F(WineGame, ClosingItEndsTheGameWithStatusZeroWithinASecond) {
+  const WindowId window = start_playing();
+  x().request_close(window);
+  const auto status = game_->wait_for_exit(1s);
+  ASSERT_TRUE(status) << "still running a second after WM_DELETE_WINDOW\n" << describe(*game_);
+  EXPECT_TRUE(status->exited_with(0)) << describe(*game_);
+}
+
+TEST_F(WineGame, HoldingRightMovesTheMowerRight) {
+  const WindowId window = start_playing();
+  const auto before = find_mower(x().grab(window));
+  ASSERT_TRUE(before) << "no mower at the start";
+  x().press("Right");
+  sleep_for(700ms);
+  const Image holding = x().grab(window);
+  x().release("Right");
+  holding.save_png(build_directory() / "e2e-screenshots" / "wine-holding-right.png");
+  const auto after = find_mower(holding);
+  ASSERT_TRUE(after) << "no mower in wine-holding-right.png";
+  EXPECT_GT(*after, *before + 100) << "the mower did not move right";
+}
+
+// A, S, D and W in turn, until one clears the single arrow of the start:
+// each prints the bottom arrow's direction, the same every time.
+TEST_F(WineGame, LetterKeysPrintTheBottomArrowsDirection) {
+  const WindowId window = start_playing();
+  Bot bot(x(), window, *game_);
+  const Plan keep_clear{.hit = false};
+  const std::array<std::string, 4> keys{"a", "s", "d", "w"};
+  std::vector<int> printed;
+  for (const std::string& key : keys) {
+    const auto direction = bot.press(key, keep_clear, 5s);
+    ASSERT_TRUE(direction) << "nothing printed for " << key << "\n" << describe(*game_);
+    printed.push_back(*direction);
+    if (key == keys.at(static_cast<std::size_t>(std::clamp(*direction, 1, 4) - 1))) break;
+  }
+  ASSERT_FALSE(printed.empty());
+  EXPECT_THAT(printed.front(), testing::AllOf(testing::Ge(1), testing::Le(4)));
+  EXPECT_EQ(printed, std::vector<int>(static_cast<std::size_t>(printed.front()), printed.front()))
+      << "each key printed the one arrow's direction, up to the one that cleared it\n"
+      << describe(*game_);
+}
+
+TEST_F(WineGame, AMissingFieldPictureStopsItWithOneLineNamingTheFile) {
+  fs::remove(game_folder_ / "Assets" / "Field.png");
+  const TempDir elsewhere;
+  GameProcess& game = start(elsewhere.path());
+  const auto status = game.wait_for_exit(30s);
+  ASSERT_TRUE(status) << "still running after 30 s\n" << describe(game);
+
+  EXPECT_FALSE(status->signalled) << describe(game);
+  EXPECT_NE(status->value, 0) << describe(game);
+  const auto errors = game.error_lines();
+  ASSERT_EQ(errors.size(), 1U) << describe(game);
+  EXPECT_THAT(errors.front(), StartsWith("mowlark: "));
+  EXPECT_THAT(errors.front(), HasSubstr("Assets/Field.png"));
+}
+
+}  // namespace
+}  // namespace e2e
