@@ -1,6 +1,5 @@
 // How the game starts and how it refuses to: what it prints, where it looks
 // for its art, what it does with spoiled art, and without a display.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,9 +15,6 @@
 
 namespace e2e {
 namespace {
-
-using testing::HasSubstr;
-using testing::StartsWith;
 
 class Startup : public XvfbTest {};
 
@@ -46,15 +42,7 @@ TEST_P(SpoiledAsset, StopsWithOneLineNamingTheFile) {
   GameProcess game({.executable = copy / game_executable().filename(),
                     .working_directory = place.path(),
                     .display = display()});
-  const auto status = game.wait_for_exit(30s);
-  ASSERT_TRUE(status) << "still running after 30 s\n" << describe(game);
-
-  EXPECT_FALSE(status->signalled) << describe(game);
-  EXPECT_NE(status->value, 0) << describe(game);
-  const auto errors = game.error_lines();
-  ASSERT_EQ(errors.size(), 1U) << describe(game);
-  EXPECT_THAT(errors.front(), StartsWith("mowlark: "));
-  EXPECT_THAT(errors.front(), HasSubstr(asset));
+  ASSERT_NO_FATAL_FAILURE(expect_stops_naming(game, asset));
   // Only the two directories: it never reached a frame or a key.
   EXPECT_EQ(game.standard_output(), place.path().string() + "\n" + copy.string() + "\n");
 }

@@ -8,7 +8,6 @@
 namespace e2e {
 namespace {
 
-constexpr Size window_size{600, 750};
 
 // The red of the mower's body, which the grass does not share.
 bool is_mower_colour(Rgb c) { return c.r >= 150 && c.r >= c.g + 100 && c.r >= c.b + 100; }
@@ -16,7 +15,7 @@ bool is_mower_colour(Rgb c) { return c.r >= 150 && c.r >= c.g + 100 && c.r >= c.
 // The bottom rows where the mower drives, right of the strip where the
 // orange arrows fall.
 constexpr int strip_width = 85;
-constexpr Box mower_rows{strip_width, window_size.height - 150, window_size.width - strip_width, 150};
+constexpr Box mower_rows{strip_width, game_window_size.height - 150, game_window_size.width - strip_width, 150};
 
 class GameWindow : public XvfbTest {};
 
@@ -25,12 +24,7 @@ TEST_F(GameWindow, IsTitledMowlarkOneAndFixedAt600By750) {
   const auto window = x().wait_for_window("", game.pid(), 10s);
   ASSERT_TRUE(window) << describe(game);
 
-  EXPECT_EQ(x().name_of(*window), "Mowlark 1");
-  EXPECT_EQ(x().size_of(*window), window_size);
-  const SizeHints hints = x().size_hints_of(*window);
-  ASSERT_TRUE(hints.minimum && hints.maximum) << "the window leaves its size to the window manager";
-  EXPECT_EQ(*hints.minimum, window_size);
-  EXPECT_EQ(*hints.maximum, window_size);
+  expect_fixed_game_window(*window);
 }
 
 TEST_F(GameWindow, ClosingItEndsTheGameWithStatusZero) {
@@ -66,7 +60,7 @@ TEST_F(GameWindow, HoldingRightSteersTheMowerRightAndTiltsIt) {
   const PixelSpread steered = spread_of(holding, mower_rows, is_mower_colour);
   ASSERT_GT(start.count, 500) << "no mower in " << (pictures / "mower-at-start.png");
   ASSERT_GT(steered.count, 500) << "no mower in " << (pictures / "mower-holding-right.png");
-  EXPECT_NEAR(start.mean_x, window_size.width / 2, 15) << "the mower starts centred";
+  EXPECT_NEAR(start.mean_x, game_window_size.width / 2, 15) << "the mower starts centred";
   EXPECT_GT(steered.mean_x, start.mean_x + 100) << "the mower did not move right";
   // Turned by 30 degrees, the mower spans a wider box than when it goes straight.
   EXPECT_GT(steered.bounds.width, start.bounds.width + 15) << "the mower did not tilt";

@@ -24,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
-using testing::StartsWith;
 
 const fs::path windows_zip = MOWLARK_WINDOWS_ZIP;
 const std::string package_folder = fs::path(windows_zip).stem().string();
@@ -168,12 +167,7 @@ TEST_F(WineGame, OpensMowlarkOneFixedAt600By750AndDrawsTheFieldAndTheStrip) {
   RecordProperty("first_frame_ms", std::to_string(first_frame.count()));
   frame->save_png(build_directory() / "e2e-screenshots" / "wine-first-frame.png");
 
-  EXPECT_EQ(x().name_of(*window), "Mowlark 1");
-  EXPECT_EQ(x().size_of(*window), game_window);
-  const SizeHints hints = x().size_hints_of(*window);
-  ASSERT_TRUE(hints.minimum && hints.maximum) << "the window leaves its size to the window manager";
-  EXPECT_EQ(*hints.minimum, game_window);
-  EXPECT_EQ(*hints.maximum, game_window);
+  expect_fixed_game_window(*window);
   const Box field{strip_width, field_top, game_window.width - strip_width, 480};
   const PixelSpread lawn = spread_of(*frame, field, is_lawn);
   EXPECT_GT(lawn.count, field.width * field.height * 8 / 10) << "the field is not drawn: see wine-first-frame.png";
@@ -228,16 +222,7 @@ TEST_F(WineGame, LetterKeysPrintTheBottomArrowsDirection) {
 TEST_F(WineGame, AMissingFieldPictureStopsItWithOneLineNamingTheFile) {
   fs::remove(game_folder_ / "Assets" / "Field.png");
   const TempDir elsewhere;
-  GameProcess& game = start(elsewhere.path());
-  const auto status = game.wait_for_exit(30s);
-  ASSERT_TRUE(status) << "still running after 30 s\n" << describe(game);
-
-  EXPECT_FALSE(status->signalled) << describe(game);
-  EXPECT_NE(status->value, 0) << describe(game);
-  const auto errors = game.error_lines();
-  ASSERT_EQ(errors.size(), 1U) << describe(game);
-  EXPECT_THAT(errors.front(), StartsWith("mowlark: "));
-  EXPECT_THAT(errors.front(), HasSubstr("Assets/Field.png"));
+  expect_stops_naming(start(elsewhere.path()), "Assets/Field.png");
 }
 
 }  // namespace

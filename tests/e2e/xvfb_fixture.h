@@ -3,6 +3,7 @@
 // another server declares its own SetUpTestSuite, which calls start_server.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 namespace e2e {
 
 inline constexpr const char* game_caption = "Mowlark 1";
+inline constexpr Size game_window_size{600, 750};
 
 class XvfbTest : public testing::Test {
  protected:
@@ -64,6 +66,30 @@ class XvfbTest : public testing::Test {
     EXPECT_TRUE(status->exited_with(0)) << describe(game);
     const auto own_directory = std::filesystem::canonical(executable).parent_path();
     EXPECT_EQ(game.standard_output(), elsewhere.path().string() + "\n" + own_directory.string() + "\n");
+  }
+
+  // The window as a player's desktop sees it: its caption, its size, and a
+  // size the window manager may not change.
+  void expect_fixed_game_window(WindowId window) {
+    EXPECT_EQ(x().name_of(window), game_caption);
+    EXPECT_EQ(x().size_of(window), game_window_size);
+    const SizeHints hints = x().size_hints_of(window);
+    ASSERT_TRUE(hints.minimum && hints.maximum) << "the window leaves its size to the window manager";
+    EXPECT_EQ(*hints.minimum, game_window_size);
+    EXPECT_EQ(*hints.maximum, game_window_size);
+  }
+
+  // A game whose art at `asset` ("Assets/...") is spoiled stops within 30 s,
+  // with no crash, a status other than 0 and one line naming the file.
+  static void expect_stops_naming(GameProcess& game, const std::string& asset) {
+    const auto status = game.wait_for_exit(30s);
+    ASSERT_TRUE(status) << "still running after 30 s\n" << describe(game);
+    EXPECT_FALSE(status->signalled) << describe(game);
+    EXPECT_NE(status->value, 0) << describe(game);
+    const auto errors = game.error_lines();
+    ASSERT_EQ(errors.size(), 1U) << describe(game);
+    EXPECT_THAT(errors.front(), testing::StartsWith("mowlark: "));
+    EXPECT_THAT(errors.front(), testing::HasSubstr(asset));
   }
 
  private:
