@@ -33,22 +33,6 @@ class InstantClock final : public Clock {
   double moment_ = 0;
 };
 
-// A clock that passes every call on to another and remembers the last
-// reading it gave: after FrameLimiter::tick() returns, that is the moment the
-// limiter took as its return, the one its rule counts from.
-class WatchedClock final : public Clock {
- public:
-  explicit WatchedClock(Clock& inner) : inner_(inner) {}
-  std::uint64_t ticks() override { return inner_.ticks(); }
-  double now() override { return last_reading_ = inner_.now(); }
-  void sleep_until(double moment) override { inner_.sleep_until(moment); }
-  [[nodiscard]] double last_reading() const { return last_reading_; }
-
- private:
-  Clock& inner_;
-  double last_reading_ = 0;
-};
-
 // The top of every range: the highest roll, the rightmost release, arrows
 // pointing up.
 class HighRandom final : public Random {

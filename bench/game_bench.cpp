@@ -16,12 +16,9 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +33,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "pacing.h"
 
 namespace {
 
@@ -236,76 +234,38 @@ class CoreLoad {
   std::vector<std::thread> burners_;
 };
 
-struct Spread {
-  double median = 0;
-  double p99 = 0;
-  double shortest = 0;
-  double longest = 0;
-};
-
-Spread spread_of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const auto at = [&](double fraction) {
-    const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
-    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
-  };
-  return {at(0.5), at(0.99), values.front(), values.back()};
-}
-
 void write_column(const std::string& name, const std::vector<double>& values) {
   if (options.data_dir.empty()) return;
   std::ofstream file(std::filesystem::path(options.data_dir) / name);
   for (const double value : values) file << value << '\n';
 }
 
-// CPU time this thread has used, in ms.
-double thread_cpu_ms() {
-  timespec used{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-  return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
-}
-
 enum class Pacer { spinning, sleeping };
 enum class Load { idle, busy };
 
-// The limiter alone, a few seconds of periods at one rate: the periods
-// between two of its own returns, which its rule bounds from below, and the
-// CPU time its waits cost this thread.
+// The limiter alone, a few seconds of periods at one rate, on the real
+// clock or the spinning one, on a quiet machine or a busy one.
 void pacing(benchmark::State& state, Pacer pacer, Load load) {
   const std::int64_t fps = state.range(0);
-  const auto rule = static_cast<double>(1000 / fps);
-  const int frames = frames_for(rule > 0 ? std::max(300, static_cast<int>(3000 / rule)) : 3000, 5);
-  std::vector<double> periods;
-  double cpu_ms = 0;
+  const int frames = frames_for(bench::pacing_frames(fps), 5);
+  bench::PacingRun run;
   for (auto _ : state) {
-    periods.clear();
-    periods.reserve(static_cast<std::size_t>(frames));
     SpinningClock spinning;
     SystemClock sleeping;
-    bench::WatchedClock time(pacer == Pacer::spinning ? static_cast<Clock&>(spinning) : sleeping);
     std::optional<CoreLoad> busy;
     if (load == Load::busy) busy.emplace();
-    FrameLimiter limiter(time);
-    limiter.tick(fps);  // the first period runs from the limiter's making
-    double last = time.last_reading();
-    const double cpu_start = thread_cpu_ms();
-    for (int i = 0; i < frames; ++i) {
-      limiter.tick(fps);
-      periods.push_back(time.last_reading() - last);
-      last = time.last_reading();
-    }
-    cpu_ms = thread_cpu_ms() - cpu_start;
+    run = bench::run_limiter(pacer == Pacer::spinning ? static_cast<Clock&>(spinning) : sleeping, fps, frames);
   }
-  const Spread spread = spread_of(periods);
+  const bench::Spread spread = bench::spread_of(run.periods);
   state.counters["median_ms"] = spread.median;
   state.counters["p99_ms"] = spread.p99;
   state.counters["shortest_ms"] = spread.shortest;
   state.counters["longest_ms"] = spread.longest;
-  state.counters["rule_ms"] = rule;
-  state.counters["cpu_ms_per_frame"] = cpu_ms / frames;
+  state.counters["rule_ms"] = bench::rule_ms(fps);
+  state.counters["cpu_ms_per_frame"] = run.cpu_ms_per_frame;
   const std::string kind = std::string(pacer == Pacer::spinning ? "spinning" : "sleeping") +
                            (load == Load::busy ? "-busy" : "");
-  write_column("pacing-" + kind + "-" + std::to_string(fps) + ".txt", periods);
+  write_column("pacing-" + kind + "-" + std::to_string(fps) + ".txt", run.periods);
 }
 
 // ---- 7. memory over many busy frames ----
