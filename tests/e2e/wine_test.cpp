@@ -85,8 +85,8 @@ TEST(WindowsZip, HoldsOneWindowProgramWithItsIconAndVersionTheArtTheLicencesAndA
   const TempDir place;
   const fs::path game = unpack_zip(place.path());
   std::set<std::string> expected = {"mowlark.exe", "README.txt"};
-  for (const char* licence : {"SDL2", "SDL2-hidapi", "SDL2_image", "SDL2_ttf", "stb", "FreeType", "mingw-w64-runtime",
-                              "gcc-runtime", "OpenSans", "Apache-2.0"}) {
+  for (const char* licence : {"SDL2", "SDL2-hidapi", "SDL2-yuv2rgb", "SDL2_image", "SDL2_ttf", "stb", "FreeType",
+                              "mingw-w64-runtime", "gcc-runtime", "OpenSans", "Apache-2.0"}) {
     expected.insert("licenses/" + std::string(licence) + ".txt");
   }
   for (const auto& art : files_under(build_directory() / "Assets")) expected.insert("Assets/" + art);
