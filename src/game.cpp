@@ -49,6 +49,13 @@ Image strip_picture() {
   return Image(std::move(strip));
 }
 
+// The field is the first picture loaded, so the renderer's bound on pictures
+// is set for every picture before it.
+Image load_field(SDL_Renderer* screen) {
+  limit_pictures_to(screen);
+  return load_image("Assets/Field.png");
+}
+
 // The arrow keys of the stack, by the direction each one clears.
 int direction_of_key(SDL_Keycode key) {
   switch (key) {
@@ -62,34 +69,72 @@ int direction_of_key(SDL_Keycode key) {
 
 // FreeType opens a truncated font and draws what it still finds in it, so a
 // font whose tables run past the end of its file is refused here.
-void check_font_tables(const std::string& path) {
-  const FilePtr file = open_for_reading(path);
-  const Sint64 size = SDL_RWsize(file.get());
-  const Uint32 version = SDL_ReadBE32(file.get());
+void check_font_tables(SDL_RWops* file, const std::string& name) {
+  const Sint64 size = SDL_RWsize(file);
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  const Uint32 version = SDL_ReadBE32(file);
   constexpr Uint32 truetype = 0x00010000;
   constexpr Uint32 apple_truetype = 0x74727565;  // "true"
   constexpr Uint32 opentype = 0x4F54544F;        // "OTTO"
   if (version != truetype && version != apple_truetype && version != opentype) return;  // for FreeType to judge
-  const Sint64 tables = SDL_ReadBE16(file.get());
+  const Sint64 tables = SDL_ReadBE16(file);
   constexpr Sint64 header_size = 12;
   constexpr Sint64 record_size = 16;
   bool whole = header_size + tables * record_size <= size;
   for (Sint64 table = 0; whole && table < tables; ++table) {
-    SDL_RWseek(file.get(), header_size + table * record_size + 8, RW_SEEK_SET);
-    const Sint64 offset = SDL_ReadBE32(file.get());
-    const Sint64 length = SDL_ReadBE32(file.get());
+    SDL_RWseek(file, header_size + table * record_size + 8, RW_SEEK_SET);
+    const Sint64 offset = SDL_ReadBE32(file);
+    const Sint64 length = SDL_ReadBE32(file);
     whole = offset + length <= size;
   }
-  if (!whole) throw GameError(path + ": the font file is cut short");
+  if (!whole) throw GameError(name + ": the font file is cut short");
 }
 
 }  // namespace
 
-FontPtr open_font(const std::string& path, int size) {
-  check_font_tables(path);
-  FontPtr opened(TTF_OpenFont(path.c_str(), size));
-  if (!opened) fail_with_sdl_error(path);
+FontPtr open_font(FilePtr file, const std::string& name, int size) {
+  check_font_tables(file.get(), name);
+  SDL_RWseek(file.get(), 0, RW_SEEK_SET);
+  // The font reads its glyphs from the file as long as it lives, and closes
+  // it, even when it fails to open.
+  FontPtr opened(TTF_OpenFontRW(file.release(), 1, size));
+  if (!opened) fail_with_sdl_error(name);
   return opened;
+}
+
+FontPtr open_font(const std::string& path, int size) { return open_font(open_for_reading(path), path, size); }
+
+void TextLabel::draw(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color colour, int cx,
+                     int cy) {
+  SurfacePtr rendered(TTF_RenderUTF8_Blended(font, text.c_str(), colour));
+  if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
+  const int width = rendered->w;
+  const int height = rendered->h;
+  int texture_width = 0;
+  int texture_height = 0;
+  if (texture_) SDL_QueryTexture(texture_.get(), nullptr, nullptr, &texture_width, &texture_height);
+  if (width > texture_width || height > texture_height) {
+    texture_.reset(SDL_CreateTexture(renderer, rendered->format->format, SDL_TEXTUREACCESS_STREAMING,
+                                     std::max(width, texture_width), std::max(height, texture_height)));
+    if (!texture_) fail_with_sdl_error("SDL_CreateTexture");
+    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
+  }
+  const SDL_Rect part{0, 0, width, height};
+  if (SDL_UpdateTexture(texture_.get(), &part, rendered->pixels, rendered->pitch) != 0) {
+    fail_with_sdl_error("SDL_UpdateTexture");
+  }
+  const SDL_Rect destination{cx - width / 2, cy - height / 2, width, height};
+  if (SDL_RenderCopy(renderer, texture_.get(), &part, &destination) != 0) fail_with_sdl_error("SDL_RenderCopy");
+}
+
+void draw_field(SDL_Renderer* renderer, const Image& field, int scroll) {
+  // The strip drawn next covers the field's left edge, so the field is drawn
+  // right of it only: the frame shows the same pixels, none drawn twice.
+  const SDL_Rect field_part{strip_width, 0, field.width() - strip_width, field.height()};
+  const SDL_Rect field_place{strip_width, scroll, field_part.w, field_part.h};
+  if (SDL_RenderCopy(renderer, field.texture(renderer), &field_part, &field_place) != 0) {
+    fail_with_sdl_error("SDL_RenderCopy");
+  }
 }
 
 std::shared_ptr<Arrow> lowest_arrow(const SpriteGroup<Arrow>& arrows) {
@@ -106,7 +151,7 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std:
       random(random_source),
       out(diagnostics),
       clock(time),
-      bg(load_image("Assets/Field.png")),
+      bg(load_field(target)),
       font(open_font("Assets/OpenSans-Bold.ttf", 30)),
       font2(open_font("Assets/OpenSans-Bold.ttf", 50)),
       mower(std::make_shared<Player>(WIDTH / 2, 615, "player")),
@@ -135,13 +180,7 @@ void Game::frame() {
 void Game::set_frame_rate() { fps = saturating_add(60, saturating_mul(10, score_value)); }
 
 void Game::draw_field_and_score() {
-  // The strip drawn next covers the field's left edge, so the field is drawn
-  // right of it only: the frame shows the same pixels, none drawn twice.
-  const SDL_Rect field_part{strip_width, 0, bg.width() - strip_width, bg.height()};
-  const SDL_Rect field_place{strip_width, field_scroll, field_part.w, field_part.h};
-  if (SDL_RenderCopy(screen, bg.texture(screen), &field_part, &field_place) != 0) {
-    fail_with_sdl_error("SDL_RenderCopy");
-  }
+  draw_field(screen, bg, field_scroll);
   // The picture's lower half repeats its upper half, so the jump back after
   // drawing offset 0 does not show.
   field_scroll += scroll_speed;
@@ -152,38 +191,11 @@ void Game::draw_field_and_score() {
 }
 
 void Game::show_score() {
-  draw_text_centred(font.get(), "Score: " + std::to_string(score_value), score_colour, WIDTH / 2,
-                    static_cast<int>(HEIGHT * 0.05), score_label_);
+  score_label_.draw(screen, font.get(), "Score: " + std::to_string(score_value), score_colour, WIDTH / 2,
+                    static_cast<int>(HEIGHT * 0.05));
 }
 
-void Game::game_over() {
-  draw_text_centred(font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2, game_over_label_);
-}
-
-// The text is rendered afresh on every call; only the texture it is uploaded
-// into is kept, so that no texture is made and destroyed each frame.
-void Game::draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx, int cy,
-                             TexturePtr& label) {
-  SurfacePtr rendered(TTF_RenderUTF8_Blended(text_font, text.c_str(), colour));
-  if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
-  const int width = rendered->w;
-  const int height = rendered->h;
-  int label_width = 0;
-  int label_height = 0;
-  if (label) SDL_QueryTexture(label.get(), nullptr, nullptr, &label_width, &label_height);
-  if (width > label_width || height > label_height) {
-    label.reset(SDL_CreateTexture(screen, rendered->format->format, SDL_TEXTUREACCESS_STREAMING,
-                                  std::max(width, label_width), std::max(height, label_height)));
-    if (!label) fail_with_sdl_error("SDL_CreateTexture");
-    SDL_SetTextureBlendMode(label.get(), SDL_BLENDMODE_BLEND);
-  }
-  const SDL_Rect part{0, 0, width, height};
-  if (SDL_UpdateTexture(label.get(), &part, rendered->pixels, rendered->pitch) != 0) {
-    fail_with_sdl_error("SDL_UpdateTexture");
-  }
-  const SDL_Rect destination{cx - width / 2, cy - height / 2, width, height};
-  if (SDL_RenderCopy(screen, label.get(), &part, &destination) != 0) fail_with_sdl_error("SDL_RenderCopy");
-}
+void Game::game_over() { game_over_label_.draw(screen, font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2); }
 
 std::int64_t Game::release_interval() const { return saturating_add(1500, saturating_mul(-2, score_value)); }
 

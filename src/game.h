@@ -41,8 +41,27 @@ struct FontDeleter {
 };
 using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
+// Opens a TrueType font from `file`, which the font keeps and closes; a
+// spoiled or cut-short font throws a GameError naming it `name`.
+FontPtr open_font(FilePtr file, const std::string& name, int size);
+
 // Opens a TrueType font; a missing or unreadable file throws a GameError.
 FontPtr open_font(const std::string& path, int size);
+
+// A line of text drawn centred on a point. The text is rendered afresh on
+// every draw; only the texture it is uploaded into is kept, made on first
+// use and made again only to grow, so that none is made each frame.
+class TextLabel {
+ public:
+  void draw(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color colour, int cx, int cy);
+
+ private:
+  TexturePtr texture_;
+};
+
+// Draws the field picture with its top edge at `scroll`, right of the strip
+// that covers its left edge.
+void draw_field(SDL_Renderer* renderer, const Image& field, int scroll);
 
 class Game {
  public:
@@ -104,14 +123,10 @@ class Game {
   void handle_event(const SDL_Event& event);
   void add_score(std::int64_t points);
   void pause(double ms);
-  void draw_text_centred(TTF_Font* text_font, const std::string& text, SDL_Color colour, int cx, int cy,
-                         TexturePtr& label);
   [[nodiscard]] std::int64_t release_interval() const;
 
-  // The textures the score and GAME OVER are uploaded into each time they
-  // are rendered: made on first use, and made again only to grow.
-  TexturePtr score_label_;
-  TexturePtr game_over_label_;
+  TextLabel score_label_;
+  TextLabel game_over_label_;
   // The grey strip down the left edge, as an opaque picture of its colour.
   Image strip_;
 };

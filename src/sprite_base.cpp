@@ -99,26 +99,52 @@ SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
 
 namespace {
 
+// What no picture may exceed: largest_picture_side, lowered to the
+// renderer's largest texture by limit_pictures_to.
+SDL_Point picture_bound{largest_picture_side, largest_picture_side};
+
+constexpr Sint64 png_signature_size = 8;
+
+// Only PNG is decoded, so that the header read below is the only one a
+// picture can have.
+bool starts_as_png(SDL_RWops* file) {
+  constexpr Uint8 signature[png_signature_size] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Uint8 start[png_signature_size] = {};
+  return SDL_RWread(file, start, 1, sizeof start) == sizeof start && std::memcmp(start, signature, sizeof start) == 0;
+}
+
+// A PNG's first chunk is its header, which gives its size before any pixel;
+// a picture larger than the bound is refused there, before it is decoded.
+void check_declared_size(SDL_RWops* file, const std::string& name) {
+  SDL_RWseek(file, png_signature_size + 4, RW_SEEK_SET);
+  constexpr Uint32 header_chunk = 0x49484452;  // "IHDR"
+  if (SDL_ReadBE32(file) != header_chunk) throw GameError(name + ": the picture file has no header");
+  const Uint32 width = SDL_ReadBE32(file);
+  const Uint32 height = SDL_ReadBE32(file);
+  const auto bound_w = static_cast<Uint32>(picture_bound.x);
+  const auto bound_h = static_cast<Uint32>(picture_bound.y);
+  if (width > bound_w || height > bound_h) {
+    throw GameError(name + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, larger than the " + std::to_string(bound_w) + " x " + std::to_string(bound_h) +
+                    " allowed");
+  }
+}
+
 // libpng reports a PNG that ends early on stderr before SDL_image returns its
 // own error, which would make two lines of one fault; so a PNG whose chunks
 // run past the end of its file, or that stops before its end chunk, is found
-// here first. A file that is no PNG is for SDL_image to judge.
+// here first.
 bool png_cut_short(SDL_RWops* file) {
   const Sint64 size = SDL_RWsize(file);
-  constexpr Uint8 signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  Uint8 start[8] = {};
-  if (SDL_RWread(file, start, 1, sizeof start) != sizeof start || std::memcmp(start, signature, sizeof start) != 0) {
-    return false;
-  }
   constexpr Uint32 end_chunk = 0x49454E44;  // "IEND"
   constexpr Sint64 chunk_frame = 12;         // length, type and checksum
-  for (Sint64 at = sizeof start; at + chunk_frame <= size;) {
+  for (Sint64 at = png_signature_size; at + chunk_frame <= size;) {
+    SDL_RWseek(file, at, RW_SEEK_SET);
     const Sint64 length = SDL_ReadBE32(file);
     const Uint32 type = SDL_ReadBE32(file);
     at += chunk_frame + length;
     if (at > size) return true;
     if (type == end_chunk) return false;
-    SDL_RWseek(file, at, RW_SEEK_SET);
   }
   return true;
 }
@@ -137,22 +163,37 @@ bool every_pixel_opaque(const SDL_Surface& surface) {
 
 }  // namespace
 
-Image load_image(const std::string& path) {
-  // One opening of the file serves the check and the decoding.
-  const FilePtr file = open_for_reading(path);
-  if (png_cut_short(file.get())) throw GameError(path + ": the picture file is cut short");
-  SDL_RWseek(file.get(), 0, RW_SEEK_SET);
-  SurfacePtr loaded(IMG_Load_RW(file.get(), 0));
-  if (!loaded) fail_with_sdl_error(path);
+void limit_pictures_to(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) fail_with_sdl_error("SDL_GetRendererInfo");
+  // A renderer that gives no largest texture has none.
+  const auto bound = [](int largest) { return largest > 0 ? std::min(largest, largest_picture_side) : largest_picture_side; };
+  picture_bound = {bound(info.max_texture_width), bound(info.max_texture_height)};
+}
+
+Image read_image(SDL_RWops* file, const std::string& name) {
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  if (!starts_as_png(file)) throw GameError(name + ": not a PNG picture");
+  check_declared_size(file, name);
+  if (png_cut_short(file)) throw GameError(name + ": the picture file is cut short");
+  SDL_RWseek(file, 0, RW_SEEK_SET);
+  SurfacePtr loaded(IMG_LoadTyped_RW(file, 0, "PNG"));
+  if (!loaded) fail_with_sdl_error(name);
   // One pixel format for every picture, the one textures are made from, so
   // that nothing is converted when it is drawn.
   SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-  if (!converted) fail_with_sdl_error(path);
+  if (!converted) fail_with_sdl_error(name);
   // An opaque picture (the field) is drawn without blending, which gives the
   // same pixels for less work; its texture takes the surface's blend mode.
   const bool opaque = (loaded->format->Amask == 0 && !SDL_HasColorKey(loaded.get())) || every_pixel_opaque(*converted);
   SDL_SetSurfaceBlendMode(converted.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   return Image(std::move(converted));
+}
+
+Image load_image(const std::string& path) {
+  // One opening of the file serves the checks and the decoding.
+  const FilePtr file = open_for_reading(path);
+  return read_image(file.get(), path);
 }
 
 std::vector<Image> load_frames(const std::string& folder, int count) {

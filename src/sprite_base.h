@@ -86,6 +86,19 @@ class Image {
   mutable TexturePtr turned_;
 };
 
+// The largest side of any picture the game loads. Its largest picture, the
+// field, is 600 x 1500: a header that declares more is a spoiled or foreign
+// file, refused before a pixel is decoded so that it cannot fill memory.
+inline constexpr int largest_picture_side = 4096;
+
+// From here on pictures are also held to the renderer's largest texture,
+// where that is smaller than largest_picture_side.
+void limit_pictures_to(SDL_Renderer* renderer);
+
+// Reads a PNG from the start of `file`, which stays open; a picture that is
+// spoiled, cut short or too big throws a GameError naming it `name`.
+Image read_image(SDL_RWops* file, const std::string& name);
+
 // Loads a PNG; a missing or unreadable file throws a GameError naming it.
 Image load_image(const std::string& path);
 

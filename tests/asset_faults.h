@@ -7,11 +7,19 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
-enum class Fault { missing, empty, truncated, random_bytes, text, directory, dangling_link };
+enum class Fault { missing, empty, truncated, random_bytes, text, directory, dangling_link, too_wide, huge };
 
+// What can go wrong with any file.
 inline constexpr std::array every_fault{Fault::missing, Fault::empty,     Fault::truncated,    Fault::random_bytes,
                                         Fault::text,    Fault::directory, Fault::dangling_link};
+// What only a picture can be: a whole PNG whose header declares one pixel
+// wider than the game allows, or 20000 x 20000 pixels.
+inline constexpr std::array picture_faults{Fault::too_wide, Fault::huge};
+
+// The faults that fit a file of the art: a picture's, or any file's.
+std::vector<Fault> faults_for(const std::string& file);
 
 // A name fit for a test's name: "Missing", "TruncatedToHalf", ...
 std::string name_of(Fault fault);

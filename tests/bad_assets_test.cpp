@@ -106,9 +106,15 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
   return name_of_asset(std::get<0>(info.param).file) + "_" + name_of(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFileEveryFault, SpoiledAsset,
-                         testing::Combine(testing::ValuesIn(assets),
-                                          testing::ValuesIn(every_fault)),
-                         case_name);
+// Every file with each fault that fits it.
+std::vector<Case> every_case() {
+  std::vector<Case> cases;
+  for (const Asset& asset : assets) {
+    for (const Fault fault : faults_for(asset.file)) cases.emplace_back(asset, fault);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileEveryFault, SpoiledAsset, testing::ValuesIn(every_case()), case_name);
 
 }  // namespace

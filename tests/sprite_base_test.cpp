@@ -1,6 +1,9 @@
 #include "sprite_base.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "support.h"
 
@@ -221,6 +224,39 @@ TEST(Image, MissingFileNamesItInTheError) {
     FAIL() << "expected a GameError";
   } catch (const GameError& error) {
     EXPECT_NE(std::string(error.what()).find("Assets/none-such.png"), std::string::npos);
+  }
+}
+
+// A blank picture of the given size, encoded as PNG in memory.
+std::vector<Uint8> png_of_size(int width, int height) {
+  const SurfacePtr blank(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+  std::vector<Uint8> bytes(1 << 20);
+  const FilePtr out(SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size())));
+  if (!blank || !out || IMG_SavePNG_RW(blank.get(), out.get(), 0) != 0) fail_with_sdl_error("png_of_size");
+  bytes.resize(static_cast<std::size_t>(SDL_RWtell(out.get())));
+  return bytes;
+}
+
+TEST(Image, LoadsUpToTheLargestSideAndRefusesOneMoreNamingBothSizes) {
+  constexpr int most = largest_picture_side;
+  struct Case {
+    int width, height;
+    const char* refusal;  // empty where the picture loads
+  };
+  for (const auto& c : {Case{most, 1, ""}, Case{1, most, ""}, Case{most + 1, 1, "is 4097 x 1 pixels"},
+                        Case{1, most + 1, "is 1 x 4097 pixels"}}) {
+    const auto bytes = png_of_size(c.width, c.height);
+    const FilePtr file(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    try {
+      const Image picture = read_image(file.get(), "odd.png");
+      EXPECT_STREQ(c.refusal, "") << "loaded " << picture.width() << " x " << picture.height();
+    } catch (const GameError& error) {
+      const std::string line = error.what();
+      ASSERT_STRNE(c.refusal, "") << line;
+      EXPECT_EQ(line.rfind("odd.png: ", 0), 0U) << line;
+      EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
+      EXPECT_NE(line.find("than the 4096 x 4096 allowed"), std::string::npos) << line;
+    }
   }
 }
 

@@ -51,13 +51,18 @@ std::string case_name(const testing::TestParamInfo<SpoiledCase>& info) {
   return name_of_asset(std::get<0>(info.param)) + "_" + name_of(std::get<1>(info.param));
 }
 
-// Everything the game loads before its first frame, spoiled every way.
-INSTANTIATE_TEST_SUITE_P(
-    ArtLoadedAtStart, SpoiledAsset,
-    testing::Combine(testing::Values<std::string>("Field.png", "OpenSans-Bold.ttf", "player/0.png", "player/1.png",
-                                                  "arrows/0.png", "arrows/1.png"),
-                     testing::ValuesIn(every_fault)),
-    case_name);
+// Everything the game loads before its first frame, spoiled every way that
+// fits it.
+std::vector<SpoiledCase> art_loaded_at_start() {
+  std::vector<SpoiledCase> cases;
+  for (const std::string file :
+       {"Field.png", "OpenSans-Bold.ttf", "player/0.png", "player/1.png", "arrows/0.png", "arrows/1.png"}) {
+    for (const Fault fault : faults_for(file)) cases.emplace_back(file, fault);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ArtLoadedAtStart, SpoiledAsset, testing::ValuesIn(art_loaded_at_start()), case_name);
 
 // With no display the game says what is missing in one line of its own; a
 // driver that draws nowhere, asked for by name, runs the game as a display

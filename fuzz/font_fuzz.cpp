@@ -1,0 +1,26 @@
+// Bytes opened as the game's font at both of its sizes, then the score and
+// GAME OVER rendered and drawn with them where the game draws them.
+#include <SDL_ttf.h>
+
+#include "game.h"
+#include "target.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (TTF_Init() != 0) fail_with_sdl_error("TTF_Init");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  try {
+    TextLabel score;
+    TextLabel game_over;
+    const FontPtr font = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 30);
+    const FontPtr font2 = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 50);
+    score.draw(fuzz_screen(), font.get(), "Score: 123", {255, 255, 255, 255}, Game::WIDTH / 2, 37);
+    game_over.draw(fuzz_screen(), font2.get(), "GAME OVER", {0, 0, 0, 255}, Game::WIDTH / 2, Game::HEIGHT / 2);
+  } catch (const GameError&) {
+    // A refusal with its one line is the game's answer to bad bytes.
+  }
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Writes the fuzz targets' seed corpora: each file of the built art as it
+// is, and as each fault of the fault table leaves it, where that leaves a
+// file at all.
+//   make_seeds ASSETS_DIR SEEDS_DIR
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "asset_faults.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The art's files and spoiled copies of them into `seeds`.
+void write_seeds(const fs::path& assets, const fs::path& seeds, const std::string& file) {
+  const fs::path work = seeds / ".work";
+  fs::create_directories(work);
+  fs::copy_file(assets / file, seeds / name_of_asset(file), fs::copy_options::overwrite_existing);
+  for (const Fault fault : faults_for(file)) {
+    const fs::path spoiled = work / fs::path(file).filename();
+    fs::copy_file(assets / file, spoiled, fs::copy_options::overwrite_existing);
+    spoil(spoiled, fault);
+    if (fs::is_regular_file(fs::symlink_status(spoiled))) {
+      fs::rename(spoiled, seeds / (name_of_asset(file) + "_" + name_of(fault)));
+    }
+    fs::remove_all(spoiled);
+  }
+  fs::remove_all(work);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_seeds ASSETS_DIR SEEDS_DIR\n";
+    return 2;
+  }
+  const fs::path assets = argv[1];
+  const fs::path seeds = argv[2];
+  fs::remove_all(seeds);
+  for (const auto& entry : fs::recursive_directory_iterator(assets)) {
+    if (entry.path().extension() != ".png") continue;
+    write_seeds(assets, seeds / "picture", fs::relative(entry.path(), assets).string());
+  }
+  write_seeds(assets, seeds / "field", "Field.png");
+  write_seeds(assets, seeds / "font", "OpenSans-Bold.ttf");
+  return 0;
+}
