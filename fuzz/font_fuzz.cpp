@@ -5,7 +5,7 @@
 #include "game.h"
 #include "target.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   if (TTF_Init() != 0) fail_with_sdl_error("TTF_Init");
   return 0;
 }
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     score.draw(fuzz_screen(), font.get(), "Score: 123", {255, 255, 255, 255}, Game::WIDTH / 2, 37);
     game_over.draw(fuzz_screen(), font2.get(), "GAME OVER", {0, 0, 0, 255}, Game::WIDTH / 2, Game::HEIGHT / 2);
   } catch (const GameError&) {
-    // A refusal with its one line is the game's answer to bad bytes.
+    // The game refusing bad bytes with its one line is the answer wanted.
   }
   return 0;
 }

@@ -1,8 +1,11 @@
 // Writes the fuzz targets' seed corpora: each file of the built art as it
 // is, and as each fault of the fault table leaves it, where that leaves a
 // file at all.
+// Each target's seeds are in SEEDS_DIR/<target>, and listed, comma
+// separated, in SEEDS_DIR/<target>.list for a run that adds nothing to them.
 //   make_seeds ASSETS_DIR SEEDS_DIR
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -29,6 +32,15 @@ void write_seeds(const fs::path& assets, const fs::path& seeds, const std::strin
   fs::remove_all(work);
 }
 
+void list_seeds(const fs::path& seeds) {
+  std::ofstream list(seeds.string() + ".list");
+  const char* separator = "";
+  for (const auto& entry : fs::directory_iterator(seeds)) {
+    list << separator << entry.path().string();
+    separator = ",";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,5 +57,6 @@ int main(int argc, char** argv) {
   }
   write_seeds(assets, seeds / "field", "Field.png");
   write_seeds(assets, seeds / "font", "OpenSans-Bold.ttf");
+  for (const char* target : {"picture", "field", "font"}) list_seeds(seeds / target);
   return 0;
 }

@@ -11,20 +11,19 @@ std::uint32_t read_big_endian(const std::uint8_t* at) {
          static_cast<std::uint32_t>(at[2]) << 8 | at[3];
 }
 
+RendererPtr renderer_bounding_pictures(SDL_Surface* surface) {
+  RendererPtr renderer(surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr);
+  if (!renderer) fail_with_sdl_error("fuzz screen");
+  limit_pictures_to(renderer.get());
+  return renderer;
+}
+
 }  // namespace
 
 SDL_Renderer* fuzz_screen() {
   static const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
-  static const RendererPtr renderer(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
-  if (!renderer) fail_with_sdl_error("fuzz screen");
+  static const RendererPtr renderer = renderer_bounding_pictures(surface.get());
   return renderer.get();
-}
-
-FilePtr file_over(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return nullptr;
-  FilePtr file(SDL_RWFromConstMem(data, static_cast<int>(size)));
-  if (!file) fail_with_sdl_error("SDL_RWFromConstMem");
-  return file;
 }
 
 std::vector<std::uint8_t> with_checksums_mended(const std::uint8_t* data, std::size_t size) {
@@ -40,4 +39,22 @@ std::vector<std::uint8_t> with_checksums_mended(const std::uint8_t* data, std::s
     at += frame + length;
   }
   return bytes;
+}
+
+FilePtr file_over(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return nullptr;
+  FilePtr file(SDL_RWFromConstMem(data, static_cast<int>(size)));
+  if (!file) fail_with_sdl_error("SDL_RWFromConstMem");
+  return file;
+}
+
+void read_and_draw_picture(const std::uint8_t* data, std::size_t size, const std::string& name,
+                           const std::function<void(const Image&)>& draw) {
+  const auto bytes = with_checksums_mended(data, size);
+  const FilePtr file = file_over(bytes.data(), bytes.size());
+  if (!file) return;
+  try {
+    draw(read_image(file.get(), name));
+  } catch (const GameError&) {
+  }
 }

@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "sprite_base.h"
 
-// The renderer the game would draw with, made once for the whole run.
+// The renderer the game would draw with, made once for the whole run; like
+// the game's own, it sets the bound on pictures.
 SDL_Renderer* fuzz_screen();
 
 // The input with every whole PNG chunk's checksum made to match its
@@ -22,3 +25,10 @@ std::vector<std::uint8_t> with_checksums_mended(const std::uint8_t* data, std::s
 // The input as a read-only file over its bytes; none for an empty input,
 // which the fault table's empty files cover.
 FilePtr file_over(const std::uint8_t* data, std::size_t size);
+
+// Reads the input, its checksums mended, as the game reads the picture
+// `name`, and hands the picture to `draw`. A GameError, the game refusing
+// bad bytes with its one line, is the answer wanted and ends the input;
+// anything else is the fuzzer's to report.
+void read_and_draw_picture(const std::uint8_t* data, std::size_t size, const std::string& name,
+                           const std::function<void(const Image&)>& draw);
