@@ -21,7 +21,8 @@ RendererPtr renderer_bounding_pictures(SDL_Surface* surface) {
 }  // namespace
 
 SDL_Renderer* fuzz_screen() {
-  static const SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
+  static const SurfacePtr surface(
+      SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
   static const RendererPtr renderer = renderer_bounding_pictures(surface.get());
   return renderer.get();
 }
@@ -35,7 +36,9 @@ std::vector<std::uint8_t> with_checksums_mended(const std::uint8_t* data, std::s
     if (length > bytes.size() - at - frame) break;
     const std::size_t checked = at + 4;
     const auto sum = static_cast<std::uint32_t>(crc32(0, &bytes[checked], static_cast<uInt>(4 + length)));
-    for (std::size_t i = 0; i < 4; ++i) bytes[checked + 4 + length + i] = static_cast<std::uint8_t>(sum >> (24 - 8 * i));
+    for (std::size_t i = 0; i < 4; ++i) {
+      bytes[checked + 4 + length + i] = static_cast<std::uint8_t>(sum >> (24 - 8 * i));
+    }
     at += frame + length;
   }
   return bytes;

@@ -195,7 +195,9 @@ void Game::show_score() {
                     static_cast<int>(HEIGHT * 0.05));
 }
 
-void Game::game_over() { game_over_label_.draw(screen, font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2); }
+void Game::game_over() {
+  game_over_label_.draw(screen, font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2);
+}
 
 std::int64_t Game::release_interval() const { return saturating_add(1500, saturating_mul(-2, score_value)); }
 

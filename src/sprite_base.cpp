@@ -167,7 +167,9 @@ void limit_pictures_to(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) fail_with_sdl_error("SDL_GetRendererInfo");
   // A renderer that gives no largest texture has none.
-  const auto bound = [](int largest) { return largest > 0 ? std::min(largest, largest_picture_side) : largest_picture_side; };
+  const auto bound = [](int largest) {
+    return largest > 0 ? std::min(largest, largest_picture_side) : largest_picture_side;
+  };
   picture_bound = {bound(info.max_texture_width), bound(info.max_texture_height)};
 }
 
