@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     TextLabel score;
     TextLabel game_over;
-    const FontPtr font = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 30);
-    const FontPtr font2 = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 50);
-    score.draw(fuzz_screen(), font.get(), "Score: 123", {255, 255, 255, 255}, Game::WIDTH / 2, 37);
-    game_over.draw(fuzz_screen(), font2.get(), "GAME OVER", {0, 0, 0, 255}, Game::WIDTH / 2, Game::HEIGHT / 2);
+    const Font font = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 30);
+    const Font font2 = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 50);
+    score.draw(fuzz_screen(), font, "Score: 123", {255, 255, 255, 255}, Game::WIDTH / 2, 37);
+    game_over.draw(fuzz_screen(), font2, "GAME OVER", {0, 0, 0, 255}, Game::WIDTH / 2, Game::HEIGHT / 2);
   } catch (const GameError&) {
     // The game refusing bad bytes with its one line is the answer wanted.
   }

@@ -51,11 +51,15 @@ int main(int argc, char** argv) {
   const fs::path assets = argv[1];
   const fs::path seeds = argv[2];
   fs::remove_all(seeds);
+  // Every picture seeds the field's target too: the real field is larger
+  // than the fuzzer's longest input, so the sprites' frames are its whole
+  // pictures.
   for (const auto& entry : fs::recursive_directory_iterator(assets)) {
     if (entry.path().extension() != ".png") continue;
-    write_seeds(assets, seeds / "picture", fs::relative(entry.path(), assets).string());
+    for (const char* target : {"picture", "field"}) {
+      write_seeds(assets, seeds / target, fs::relative(entry.path(), assets).string());
+    }
   }
-  write_seeds(assets, seeds / "field", "Field.png");
   write_seeds(assets, seeds / "font", "OpenSans-Bold.ttf");
   for (const char* target : {"picture", "field", "font"}) list_seeds(seeds / target);
   return 0;

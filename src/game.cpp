@@ -68,7 +68,9 @@ int direction_of_key(SDL_Keycode key) {
 }
 
 // FreeType opens a truncated font and draws what it still finds in it, so a
-// font whose tables run past the end of its file is refused here.
+// font whose tables run past the end of its file is refused here. FreeType
+// also opens other kinds of font, and other versions of this one, that this
+// check cannot read: only a TrueType or OpenType font is opened at all.
 void check_font_tables(SDL_RWops* file, const std::string& name) {
   const Sint64 size = SDL_RWsize(file);
   SDL_RWseek(file, 0, RW_SEEK_SET);
@@ -76,7 +78,9 @@ void check_font_tables(SDL_RWops* file, const std::string& name) {
   constexpr Uint32 truetype = 0x00010000;
   constexpr Uint32 apple_truetype = 0x74727565;  // "true"
   constexpr Uint32 opentype = 0x4F54544F;        // "OTTO"
-  if (version != truetype && version != apple_truetype && version != opentype) return;  // for FreeType to judge
+  if (version != truetype && version != apple_truetype && version != opentype) {
+    throw GameError(name + ": not a TrueType font");
+  }
   const Sint64 tables = SDL_ReadBE16(file);
   constexpr Sint64 header_size = 12;
   constexpr Sint64 record_size = 16;
@@ -92,21 +96,28 @@ void check_font_tables(SDL_RWops* file, const std::string& name) {
 
 }  // namespace
 
-FontPtr open_font(FilePtr file, const std::string& name, int size) {
+Font open_font(FilePtr file, const std::string& name, int size) {
   check_font_tables(file.get(), name);
   SDL_RWseek(file.get(), 0, RW_SEEK_SET);
   // The font reads its glyphs from the file as long as it lives, and closes
   // it, even when it fails to open.
   FontPtr opened(TTF_OpenFontRW(file.release(), 1, size));
   if (!opened) fail_with_sdl_error(name);
-  return opened;
+  return {std::move(opened), name};
 }
 
-FontPtr open_font(const std::string& path, int size) { return open_font(open_for_reading(path), path, size); }
+Font open_font(const std::string& path, int size) { return open_font(open_for_reading(path), path, size); }
 
-void TextLabel::draw(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color colour, int cx,
+void TextLabel::draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx,
                      int cy) {
-  SurfacePtr rendered(TTF_RenderUTF8_Blended(font, text.c_str(), colour));
+  // A font's glyphs can be drawn far larger than its size says (its units
+  // per em shrunk, its outlines grown), and the rendered line would then
+  // take gigabytes: it is measured first, from the glyphs' metrics alone.
+  int line_width = 0;
+  int line_height = 0;
+  if (TTF_SizeUTF8(font.face.get(), text.c_str(), &line_width, &line_height) != 0) fail_with_sdl_error(font.name);
+  check_picture_bound(font.name, "the line \"" + text + "\"", line_width, line_height);
+  SurfacePtr rendered(TTF_RenderUTF8_Blended(font.face.get(), text.c_str(), colour));
   if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
   const int width = rendered->w;
   const int height = rendered->h;
@@ -191,12 +202,12 @@ void Game::draw_field_and_score() {
 }
 
 void Game::show_score() {
-  score_label_.draw(screen, font.get(), "Score: " + std::to_string(score_value), score_colour, WIDTH / 2,
+  score_label_.draw(screen, font, "Score: " + std::to_string(score_value), score_colour, WIDTH / 2,
                     static_cast<int>(HEIGHT * 0.05));
 }
 
 void Game::game_over() {
-  game_over_label_.draw(screen, font2.get(), "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2);
+  game_over_label_.draw(screen, font2, "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2);
 }
 
 std::int64_t Game::release_interval() const { return saturating_add(1500, saturating_mul(-2, score_value)); }

@@ -41,19 +41,28 @@ struct FontDeleter {
 };
 using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
-// Opens a TrueType font from `file`, which the font keeps and closes; a
-// spoiled or cut-short font throws a GameError naming it `name`.
-FontPtr open_font(FilePtr file, const std::string& name, int size);
+// A font at one size, with the name of its file for the errors it causes.
+struct Font {
+  FontPtr face;
+  std::string name;
+};
+
+// Opens a TrueType or OpenType font from `file`, which the font keeps and
+// closes; any other file, or a spoiled or cut-short font, throws a GameError
+// naming it `name`.
+Font open_font(FilePtr file, const std::string& name, int size);
 
 // Opens a TrueType font; a missing or unreadable file throws a GameError.
-FontPtr open_font(const std::string& path, int size);
+Font open_font(const std::string& path, int size);
 
 // A line of text drawn centred on a point. The text is rendered afresh on
 // every draw; only the texture it is uploaded into is kept, made on first
-// use and made again only to grow, so that none is made each frame.
+// use and made again only to grow, so that none is made each frame. A line
+// larger than a picture may be throws a GameError naming the font's file,
+// before it is rendered.
 class TextLabel {
  public:
-  void draw(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, SDL_Color colour, int cx, int cy);
+  void draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx, int cy);
 
  private:
   TexturePtr texture_;
@@ -103,8 +112,8 @@ class Game {
   bool run = true;
 
   Image bg;
-  FontPtr font;
-  FontPtr font2;
+  Font font;
+  Font font2;
   int field_scroll = -750;
   int scroll_speed = 3;
 

@@ -121,13 +121,7 @@ void check_declared_size(SDL_RWops* file, const std::string& name) {
   if (SDL_ReadBE32(file) != header_chunk) throw GameError(name + ": the picture file has no header");
   const Uint32 width = SDL_ReadBE32(file);
   const Uint32 height = SDL_ReadBE32(file);
-  const auto bound_w = static_cast<Uint32>(picture_bound.x);
-  const auto bound_h = static_cast<Uint32>(picture_bound.y);
-  if (width > bound_w || height > bound_h) {
-    throw GameError(name + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                    " pixels, larger than the " + std::to_string(bound_w) + " x " + std::to_string(bound_h) +
-                    " allowed");
-  }
+  check_picture_bound(name, "the picture", width, height);
 }
 
 // libpng reports a PNG that ends early on stderr before SDL_image returns its
@@ -171,6 +165,13 @@ void limit_pictures_to(SDL_Renderer* renderer) {
     return largest > 0 ? std::min(largest, largest_picture_side) : largest_picture_side;
   };
   picture_bound = {bound(info.max_texture_width), bound(info.max_texture_height)};
+}
+
+void check_picture_bound(const std::string& name, const std::string& what, Sint64 width, Sint64 height) {
+  if (width <= picture_bound.x && height <= picture_bound.y) return;
+  throw GameError(name + ": " + what + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels, larger than the " + std::to_string(picture_bound.x) + " x " +
+                  std::to_string(picture_bound.y) + " allowed");
 }
 
 Image read_image(SDL_RWops* file, const std::string& name) {

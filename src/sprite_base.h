@@ -95,6 +95,11 @@ inline constexpr int largest_picture_side = 4096;
 // where that is smaller than largest_picture_side.
 void limit_pictures_to(SDL_Renderer* renderer);
 
+// Throws a GameError naming `name` when `what`, width x height pixels, is
+// larger than a picture may be: the bound on everything the game makes a
+// texture of, its pictures and the lines of text it renders.
+void check_picture_bound(const std::string& name, const std::string& what, Sint64 width, Sint64 height);
+
 // Reads a PNG from the start of `file`, which stays open; a picture that is
 // spoiled, cut short or too big throws a GameError naming it `name`.
 Image read_image(SDL_RWops* file, const std::string& name);

@@ -14,15 +14,25 @@
 
 namespace {
 
-void put_big_endian(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes[at++] = static_cast<char>((value >> shift) & 0xFF);
+std::string read_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t get_big_endian(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at++]);
+  return value;
+}
+
+void put_big_endian(std::string& bytes, std::size_t at, std::uint32_t value, int size = 4) {
+  for (int shift = 8 * (size - 1); shift >= 0; shift -= 8) bytes[at++] = static_cast<char>((value >> shift) & 0xFF);
 }
 
 // Makes the PNG's header declare width x height, with its checksum to
 // match: a well-formed file, small, that asks for far more than it holds.
 void declare_size(const std::filesystem::path& file, std::uint32_t width, std::uint32_t height) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::string bytes = read_bytes(file);
   constexpr std::size_t header_type = 12;  // after the signature and the chunk's length
   constexpr std::size_t header_data = header_type + 4;
   constexpr std::size_t header_data_size = 13;
@@ -35,6 +45,29 @@ void declare_size(const std::filesystem::path& file, std::uint32_t width, std::u
   put_big_endian(bytes, header_data + header_data_size,
                  static_cast<std::uint32_t>(crc32(0, checked, 4 + header_data_size)));
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Makes the font's em 16 units, the fewest a font may have, and leaves its
+// glyphs as they were: a whole font whose glyphs, measured against its em,
+// come out 128 times larger than the size asked for.
+void shrink_em(const std::filesystem::path& file) {
+  std::string bytes = read_bytes(file);
+  constexpr std::size_t directory = 12;
+  constexpr std::size_t record_size = 16;
+  constexpr std::size_t units_per_em = 18;  // within the head table
+  const std::uint32_t tables = get_big_endian(bytes, 4, 2);
+  for (std::size_t record = directory; record < directory + tables * record_size; record += record_size) {
+    if (bytes.compare(record, 4, "head") != 0) continue;
+    put_big_endian(bytes, get_big_endian(bytes, record + 8, 4) + units_per_em, 16, 2);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    return;
+  }
+  throw std::invalid_argument(file.string() + " has no head table");
+}
+
+void replace_with_fixture(const std::filesystem::path& file, const char* fixture) {
+  std::filesystem::copy_file(std::filesystem::path(MOWLARK_FIXTURES) / fixture, file,
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
@@ -50,6 +83,8 @@ std::string name_of(Fault fault) {
     case Fault::dangling_link: return "DanglingLink";
     case Fault::too_wide: return "OnePixelTooWide";
     case Fault::huge: return "Declares20000x20000";
+    case Fault::other_font_version: return "OtherVersionCutShort";
+    case Fault::giant_glyphs: return "GiantGlyphs";
   }
   return "?";
 }
@@ -91,6 +126,12 @@ void spoil(const std::filesystem::path& file, Fault fault) {
     case Fault::huge:
       declare_size(file, 20000, 20000);
       break;
+    case Fault::other_font_version:
+      replace_with_fixture(file, "other-version-cut-short.ttf");
+      break;
+    case Fault::giant_glyphs:
+      shrink_em(file);
+      break;
   }
 }
 
@@ -113,6 +154,7 @@ std::optional<std::string> why_impossible(Fault fault) {
 std::vector<Fault> faults_for(const std::string& file) {
   std::vector<Fault> faults(every_fault.begin(), every_fault.end());
   if (file.ends_with(".png")) faults.insert(faults.end(), picture_faults.begin(), picture_faults.end());
+  if (file.ends_with(".ttf")) faults.insert(faults.end(), font_faults.begin(), font_faults.end());
   return faults;
 }
 

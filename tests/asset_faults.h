@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-enum class Fault { missing, empty, truncated, random_bytes, text, directory, dangling_link, too_wide, huge };
+enum class Fault {
+  missing, empty, truncated, random_bytes, text, directory, dangling_link,  // any file
+  too_wide, huge,                                                           // a picture
+  other_font_version, giant_glyphs                                          // a font
+};
 
 // What can go wrong with any file.
 inline constexpr std::array every_fault{Fault::missing, Fault::empty,     Fault::truncated,    Fault::random_bytes,
@@ -17,8 +21,15 @@ inline constexpr std::array every_fault{Fault::missing, Fault::empty,     Fault:
 // What only a picture can be: a whole PNG whose header declares one pixel
 // wider than the game allows, or 20000 x 20000 pixels.
 inline constexpr std::array picture_faults{Fault::too_wide, Fault::huge};
+// What only a font can be: one the fuzzer found, kept as it shrank it
+// (tests/fixtures), of a version of the font's format that the table check
+// could not read, with tables past its end and lines that rendered took
+// 1.9 GB; and a whole font whose em is 16 units, so that its glyphs are a
+// 128 times the size asked for and a line of them takes gigabytes.
+inline constexpr std::array font_faults{Fault::other_font_version, Fault::giant_glyphs};
 
-// The faults that fit a file of the art: a picture's, or any file's.
+// The faults that fit a file of the art: a picture's, a font's, or any
+// file's.
 std::vector<Fault> faults_for(const std::string& file);
 
 // A name fit for a test's name: "Missing", "TruncatedToHalf", ...

@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// When the game first needs the file: at start-up, or when play makes the
-// first sprite of its kind.
+// When the game first needs the file: at start-up (read then, and drawn
+// from in the first frame), or when play makes the first sprite of its kind.
 enum class Needed { at_start, first_log, first_ent, first_reward };
 
 struct Asset {
@@ -85,11 +85,8 @@ TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
   testing::internal::CaptureStderr();
   std::optional<std::string> error;
   try {
-    if (t) {
-      play_until_needed(*t, asset.needed);
-    } else {
-      t.emplace();
-    }
+    if (!t) t.emplace();
+    play_until_needed(*t, asset.needed);
   } catch (const GameError& stopped) {
     error = stopped.what();
   }

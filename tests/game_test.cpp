@@ -111,7 +111,7 @@ TEST(Field, StripAndScoreTextSitWhereTheyBelong) {
 
   int text_width = 0;
   int text_height = 0;
-  TTF_SizeUTF8(t.game.font.get(), "Score: 0", &text_width, &text_height);
+  TTF_SizeUTF8(t.game.font.face.get(), "Score: 0", &text_width, &text_height);
   const SDL_Rect ink = bounds_of(t.canvas, {85, 0, 515, 100}, {255, 255, 255, 255}, 40);
   const int left = 300 - text_width / 2;
   const int top = 37 - text_height / 2;
