@@ -4,10 +4,12 @@
 // Each target's seeds are in SEEDS_DIR/<target>, and listed, comma
 // separated, in SEEDS_DIR/<target>.list for a run that adds nothing to them.
 //   make_seeds ASSETS_DIR SEEDS_DIR
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "asset_faults.h"
 
@@ -32,11 +34,15 @@ void write_seeds(const fs::path& assets, const fs::path& seeds, const std::strin
   fs::remove_all(work);
 }
 
+// In name order: the order the fuzzer reads its seeds in steers the whole
+// run, and a folder's own order changes each time it is made.
 void list_seeds(const fs::path& seeds) {
+  std::vector<fs::path> files(fs::directory_iterator(seeds), fs::directory_iterator{});
+  std::sort(files.begin(), files.end());
   std::ofstream list(seeds.string() + ".list");
   const char* separator = "";
-  for (const auto& entry : fs::directory_iterator(seeds)) {
-    list << separator << entry.path().string();
+  for (const fs::path& file : files) {
+    list << separator << file.string();
     separator = ",";
   }
 }
