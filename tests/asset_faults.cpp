@@ -62,9 +62,11 @@ void shrink_em(const std::filesystem::path& file) {
   throw std::invalid_argument(file.string() + " has no head table");
 }
 
+// Written over the file rather than copied onto it: MinGW's copy_file
+// refuses to overwrite.
 void replace_with_fixture(const std::filesystem::path& file, const char* fixture) {
-  std::filesystem::copy_file(std::filesystem::path(MOWLARK_FIXTURES) / fixture, file,
-                             std::filesystem::copy_options::overwrite_existing);
+  const std::string bytes = read_bytes(std::filesystem::path(MOWLARK_FIXTURES) / fixture);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace
