@@ -1,5 +1,7 @@
 #include "asset_faults.h"
 
+#include <SDL.h>
+
 #include "sprite_base.h"
 
 #include <cctype>
@@ -39,8 +41,9 @@ void declare_size(const std::filesystem::path& file, std::uint32_t width, std::u
   }
   put_big_endian(bytes, header_data, width);
   put_big_endian(bytes, header_data + 4, height);
-  const auto* checked = reinterpret_cast<const unsigned char*>(bytes.data() + header_type);
-  put_big_endian(bytes, header_data + header_data_size, png_checksum(checked, 4 + header_data_size));
+  // A PNG chunk ends with the CRC-32 of its type and data.
+  const Uint32 checksum = SDL_crc32(0, bytes.data() + header_type, 4 + header_data_size);
+  put_big_endian(bytes, header_data + header_data_size, checksum);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -70,22 +73,6 @@ void replace_with_fixture(const std::filesystem::path& file, const char* fixture
 }
 
 }  // namespace
-
-std::uint32_t png_checksum(const unsigned char* bytes, std::size_t size) {
-  // The table's own, as the Windows build has no zlib: a byte at a time.
-  static constexpr auto step = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
-      std::uint32_t sum = byte;
-      for (int bit = 0; bit < 8; ++bit) sum = (sum & 1U) != 0 ? 0xEDB88320U ^ (sum >> 1) : sum >> 1;
-      table[byte] = sum;
-    }
-    return table;
-  }();
-  std::uint32_t sum = 0xFFFFFFFFU;
-  for (std::size_t i = 0; i < size; ++i) sum = step[(sum ^ bytes[i]) & 0xFFU] ^ (sum >> 8);
-  return ~sum;
-}
 
 std::string name_of(Fault fault) {
   switch (fault) {

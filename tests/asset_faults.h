@@ -45,8 +45,5 @@ void spoil(const std::filesystem::path& file, Fault fault);
 // no symbolic links), for a test to skip with; nothing when it can.
 std::optional<std::string> why_impossible(Fault fault);
 
-// The checksum a PNG chunk ends with (CRC-32) of its type and data.
-std::uint32_t png_checksum(const unsigned char* bytes, std::size_t size);
-
 // A test name's part for an asset path: "player/0.png" gives "player_0".
 std::string name_of_asset(const std::string& file);
