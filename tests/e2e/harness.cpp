@@ -579,6 +579,14 @@ std::optional<WindowId> XClient::wait_for_window(const std::string& name, pid_t 
   }
 }
 
+bool XClient::exists(WindowId window) {
+  XWindowAttributes attributes{};
+  const Status got = XGetWindowAttributes(display_, window, &attributes);
+  XSync(display_, False);
+  last_x_error = 0;  // a window that is gone
+  return got != 0;
+}
+
 std::string XClient::name_of(WindowId window) {
   char* raw_name = nullptr;
   const Status found = XFetchName(display_, window, &raw_name);

@@ -239,6 +239,8 @@ class XClient {
   // when empty), or nothing when none appears within `timeout`. Under a
   // window manager that is the client inside the manager's frame.
   std::optional<WindowId> wait_for_window(const std::string& name, pid_t pid, Milliseconds timeout);
+  // False once the window has been destroyed.
+  bool exists(WindowId window);
   std::string name_of(WindowId window);
   Size size_of(WindowId window);
   SizeHints size_hints_of(WindowId window);

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,9 +44,21 @@ class XvfbTest : public testing::Test {
     return GameProcess({.executable = executable, .working_directory = working_directory, .display = display()});
   }
 
-  // The game's window once it is up; nothing when it has not shown within a few seconds.
+  // The game's window once it shows a frame of the game; nothing when it has
+  // not within a few seconds. SDL makes the window anew when its OpenGL
+  // renderer starts, so a window found just before that is gone a moment
+  // later, before anything is drawn in it: the game's is then looked for again.
   std::optional<WindowId> window_of(const GameProcess& game) {
-    return x().wait_for_window(game_caption, game.pid(), 10s);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto window = x().wait_for_window(game_caption, game.pid(), 10s);
+      if (!window) return std::nullopt;
+      while (std::chrono::steady_clock::now() < deadline && x().exists(*window)) {
+        if (shows_game_frame(x().grab(*window))) return window;
+        sleep_for(30ms);
+      }
+    }
+    return std::nullopt;
   }
 
   // Starts `executable` from an unrelated folder and checks what a player
