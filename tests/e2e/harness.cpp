@@ -545,7 +545,10 @@ void XClient::sync_or_throw(const std::string& what) {
   XSync(display_, False);
   const int code = last_x_error;
   last_x_error = 0;
-  if (code == 0) return;
+  if (code != 0) fail_with_x_error(what, code);
+}
+
+void XClient::fail_with_x_error(const std::string& what, int code) {
   std::array<char, 256> text{};
   XGetErrorText(display_, code, text.data(), static_cast<int>(text.size()));
   fail(what + ": X error " + text.data());
@@ -577,14 +580,6 @@ std::optional<WindowId> XClient::wait_for_window(const std::string& name, pid_t 
     if (Clock::now() >= deadline) return std::nullopt;
     sleep_for(20ms);
   }
-}
-
-bool XClient::exists(WindowId window) {
-  XWindowAttributes attributes{};
-  const Status got = XGetWindowAttributes(display_, window, &attributes);
-  XSync(display_, False);
-  last_x_error = 0;  // a window that is gone
-  return got != 0;
 }
 
 std::string XClient::name_of(WindowId window) {
@@ -660,14 +655,26 @@ void XClient::request_close(WindowId window) {
   sync_or_throw("sending WM_DELETE_WINDOW");
 }
 
-Image XClient::grab(WindowId window) {
-  const Size size = size_of(window);
-  XImage* raw = XGetImage(display_, window, 0, 0, static_cast<unsigned int>(size.width),
-                          static_cast<unsigned int>(size.height), AllPlanes, ZPixmap);
+std::optional<Image> XClient::grab_if_shown(WindowId window) {
+  XWindowAttributes attributes{};
+  const Status got = XGetWindowAttributes(display_, window, &attributes);
+  XImage* raw = got != 0 && attributes.map_state == IsViewable
+                    ? XGetImage(display_, window, 0, 0, static_cast<unsigned int>(attributes.width),
+                                static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap)
+                    : nullptr;
   const auto destroy = [](XImage* image) { XDestroyImage(image); };
   const std::unique_ptr<XImage, decltype(destroy)> grabbed(raw, destroy);
-  sync_or_throw("grabbing the window");
+  // A window destroyed or unmapped between the two requests fails the grab
+  // with BadWindow, BadDrawable or BadMatch: it is no longer shown.
+  XSync(display_, False);
+  const int error = last_x_error;
+  last_x_error = 0;
+  const bool gone = got == 0 || attributes.map_state != IsViewable || error == BadWindow ||
+                    error == BadDrawable || error == BadMatch;
+  if (!grabbed && gone) return std::nullopt;
+  if (error != 0) fail_with_x_error("grabbing the window", error);
   if (!grabbed) fail("XGetImage returned nothing");
+  const Size size{attributes.width, attributes.height};
   Image image(size.width, size.height);
   // The usual layout of a 24-bit screen (32 bits a pixel, 0x00RRGGBB in the
   // server's byte order) is read straight from the data; any other through Xlib.
@@ -690,6 +697,12 @@ Image XClient::grab(WindowId window) {
     }
   }
   return image;
+}
+
+Image XClient::grab(WindowId window) {
+  auto image = grab_if_shown(window);
+  if (!image) fail("grabbing the window: it is no longer shown");
+  return std::move(*image);
 }
 
 bool shows_game_frame(const Image& image) {

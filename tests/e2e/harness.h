@@ -239,8 +239,6 @@ class XClient {
   // when empty), or nothing when none appears within `timeout`. Under a
   // window manager that is the client inside the manager's frame.
   std::optional<WindowId> wait_for_window(const std::string& name, pid_t pid, Milliseconds timeout);
-  // False once the window has been destroyed.
-  bool exists(WindowId window);
   std::string name_of(WindowId window);
   Size size_of(WindowId window);
   SizeHints size_hints_of(WindowId window);
@@ -255,8 +253,11 @@ class XClient {
   // What a window manager sends when the user clicks the close button.
   void request_close(WindowId window);
   Image grab(WindowId window);
+  // The same, or nothing once the window has been destroyed or unmapped.
+  std::optional<Image> grab_if_shown(WindowId window);
 
  private:
+  [[noreturn]] void fail_with_x_error(const std::string& what, int code);
   void send_key(const std::string& key, bool down);
   void sync_or_throw(const std::string& what);
 

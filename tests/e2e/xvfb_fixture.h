@@ -53,8 +53,10 @@ class XvfbTest : public testing::Test {
     while (std::chrono::steady_clock::now() < deadline) {
       const auto window = x().wait_for_window(game_caption, game.pid(), 10s);
       if (!window) return std::nullopt;
-      while (std::chrono::steady_clock::now() < deadline && x().exists(*window)) {
-        if (shows_game_frame(x().grab(*window))) return window;
+      while (std::chrono::steady_clock::now() < deadline) {
+        const auto grabbed = x().grab_if_shown(*window);
+        if (!grabbed) break;  // made anew: look for the new one
+        if (shows_game_frame(*grabbed)) return window;
         sleep_for(30ms);
       }
     }
