@@ -238,6 +238,7 @@ void add_sanitizer_settings([[maybe_unused]] std::vector<std::string>& environme
 
 std::filesystem::path game_executable() { return MOWLARK_GAME_EXECUTABLE; }
 std::filesystem::path build_directory() { return game_executable().parent_path(); }
+std::vector<std::string> game_launcher() { return {MOWLARK_GAME_LAUNCHER}; }
 
 void sleep_for(Milliseconds duration) { std::this_thread::sleep_for(duration); }
 

@@ -26,6 +26,9 @@ using WindowId = unsigned long;  // an X window id
 // The game executable this harness was built with, and the folder it sits in.
 std::filesystem::path game_executable();
 std::filesystem::path build_directory();
+// What runs a game of this build: its emulator for a cross build (qemu and
+// its options), nothing for a native one.
+std::vector<std::string> game_launcher();
 
 void sleep_for(Milliseconds duration);
 // Splits text at its line ends ("\n", or "\r\n" as Windows programs write
@@ -147,7 +150,7 @@ class GameProcess {
     std::vector<std::string> environment{};  // NAME=value, added to the clean one
     bool runtime_directory = true;            // false: XDG_RUNTIME_DIR is left unset
     std::optional<std::string> display;       // nothing: DISPLAY is left unset
-    std::vector<std::string> launcher{};      // what runs the executable ("wine"); empty: it runs itself
+    std::vector<std::string> launcher = game_launcher();  // what runs the executable ("wine"); empty: it runs itself
   };
 
   explicit GameProcess(const Options& options);

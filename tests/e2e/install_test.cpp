@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,6 +103,27 @@ TEST(InstalledDesktopFiles, PassTheirValidatorsAndTheIconHasEverySize) {
   }
 }
 
+// A processor by its names: in an ELF header, in CMake (the processor a build
+// is for) and in Debian (a package's architecture).
+struct Processor {
+  std::uint16_t elf_machine;
+  std::string cmake;
+  std::string debian;
+};
+const std::vector<Processor> processors = {{62, "x86_64", "amd64"}, {183, "aarch64", "arm64"}};
+
+// The processor an ELF executable is for, if it is one of those above.
+std::optional<Processor> processor_of(const fs::path& executable) {
+  const std::string header = read_file(executable).substr(0, 20);
+  if (header.size() < 20 || !header.starts_with("\x7f" "ELF")) return std::nullopt;
+  // e_machine, little-endian on both.
+  const auto machine = static_cast<std::uint16_t>(static_cast<unsigned char>(header[18]) |
+                                                  static_cast<unsigned char>(header[19]) << 8);
+  const auto known = std::ranges::find(processors, machine, &Processor::elf_machine);
+  if (known == processors.end()) return std::nullopt;
+  return *known;
+}
+
 // The one .deb that cpack wrote into `folder`, if it wrote one.
 std::optional<fs::path> the_package_in(const fs::path& folder) {
   std::vector<fs::path> packages;
@@ -121,7 +144,8 @@ TEST_F(DebianPackage, NamesItsLibrariesHoldsTheFontLicenceAndStartsOnceUnpacked)
   const auto package = the_package_in(work.path());
   ASSERT_TRUE(package) << pack;
 
-  const auto fields = run_tool({"dpkg-deb", "--field", package->string(), "Package", "Version", "Section", "Depends"});
+  const auto fields = run_tool(
+      {"dpkg-deb", "--field", package->string(), "Package", "Version", "Section", "Architecture", "Depends"});
   ASSERT_TRUE(fields.status.exited_with(0)) << fields;
   EXPECT_THAT(fields.output, HasSubstr("Package: mowlark\nVersion: " MOWLARK_VERSION "\nSection: games\n"));
   for (const char* library : {"libc6 (>=", "libstdc++6 (>=", "libsdl2-2.0-0 (>=", "libsdl2-image-2.0-0 (>=",
@@ -133,6 +157,12 @@ TEST_F(DebianPackage, NamesItsLibrariesHoldsTheFontLicenceAndStartsOnceUnpacked)
   const auto unpack = run_tool({"dpkg-deb", "--extract", package->string(), root.string()});
   ASSERT_TRUE(unpack.status.exited_with(0)) << unpack;
   EXPECT_EQ(installation_under(root), expected_installation());
+  // The executable is for the processor the build is for, and the package
+  // says so: a cross build's package must not carry the build machine's.
+  const auto processor = processor_of(root / "usr/lib/mowlark/mowlark");
+  ASSERT_TRUE(processor) << "the packed game is no ELF executable for a processor we build for";
+  EXPECT_EQ(processor->cmake, MOWLARK_TARGET_PROCESSOR);
+  EXPECT_THAT(fields.output, HasSubstr("\nArchitecture: " + processor->debian + "\n"));
   const auto copyright = read_file(root / "usr/share/doc/mowlark/copyright");
   EXPECT_THAT(copyright, HasSubstr("Open Sans"));
   EXPECT_THAT(copyright, HasSubstr("Licensed under the Apache License, Version 2.0"));

@@ -1,5 +1,6 @@
-// The real game played through its window: a falling log, the keys of the
-// arrow stack, and closing the window in the two pauses of a full stack.
+// The real game played through its window: the mower answering the arrow
+// keys, a falling log, the keys of the arrow stack, and closing the window in
+// the two pauses of a full stack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,40 @@ class Play : public XvfbTest {
   std::optional<WindowId> window_;
   std::optional<Bot> bot_;
 };
+
+// The red of the mower's body, which the grass does not share.
+bool is_mower_colour(Rgb c) { return c.r >= 150 && c.r >= c.g + 100 && c.r >= c.b + 100; }
+
+// The bottom rows where the mower drives, right of the strip where the
+// orange arrows fall.
+constexpr Box mower_rows{strip_width, game_window_size.height - 150, game_window_size.width - strip_width, 150};
+
+TEST_F(Play, HoldingRightSteersTheMowerRightAndTiltsIt) {
+  auto game = start_game();
+  const auto window = window_of(game);
+  ASSERT_TRUE(window) << describe(game);
+  x().focus(*window);
+  const auto before = wait_for_game_frame(x(), *window, 10s);
+  ASSERT_TRUE(before) << describe(game);
+
+  x().press("Right");
+  sleep_for(700ms);
+  const Image holding = x().grab(*window);
+  x().release("Right");
+
+  const auto pictures = build_directory() / "e2e-screenshots";
+  before->save_png(pictures / "mower-at-start.png");
+  holding.save_png(pictures / "mower-holding-right.png");
+
+  const PixelSpread start = spread_of(*before, mower_rows, is_mower_colour);
+  const PixelSpread steered = spread_of(holding, mower_rows, is_mower_colour);
+  ASSERT_GT(start.count, 500) << "no mower in " << (pictures / "mower-at-start.png");
+  ASSERT_GT(steered.count, 500) << "no mower in " << (pictures / "mower-holding-right.png");
+  EXPECT_NEAR(start.mean_x, game_window_size.width / 2, 15) << "the mower starts centred";
+  EXPECT_GT(steered.mean_x, start.mean_x + 100) << "the mower did not move right";
+  // Turned by 30 degrees, the mower spans a wider box than when it goes straight.
+  EXPECT_GT(steered.bounds.width, start.bounds.width + 15) << "the mower did not tilt";
+}
 
 // The first obstacle is always a log: ents come from a score of 4.
 TEST_F(Play, AFallingLogShowsOnTheField) {
