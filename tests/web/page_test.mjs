@@ -475,12 +475,16 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
   const left = await centreOf(opened.page, "Steer left");
   const right = await centreOf(opened.page, "Steer right");
   const sent = async () => (await keysSeen(opened.page)).map(({ type, key }) => `${type} ${key}`).join(", ");
+  // Where the mower is once a control has been held that long, and let go.
+  const holdFor = async (at, ms) => {
+    await touch(opened, "touchStart", [[1, at]]);
+    await pause(ms);
+    await touch(opened, "touchEnd", []);
+    await pause(100);
+    return mowerAt(opened.page);
+  };
   // Held for a second and more, a long press.
-  await touch(opened, "touchStart", [[1, left]]);
-  await pause(1500);
-  await touch(opened, "touchEnd", []);
-  await pause(100);
-  const atLeft = await mowerAt(opened.page);
+  const atLeft = await holdFor(left, 1500);
   expect(Math.abs(atLeft.meanX - MOWER_LEFTMOST) <= 6, `held left, the mower is at x ${atLeft.meanX}`);
   expect(await sent() === "keydown ArrowLeft, keyup ArrowLeft", "holding left sent other keys");
   // A thumb that rolls about on the control is not taken for a scroll or a
@@ -506,11 +510,7 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
   const slid = await sent();
   expect(slid === "keyup ArrowRight, keydown ArrowLeft, keyup ArrowLeft", `slid across and off, the controls sent ${slid}`);
   expect(Math.abs(later.meanX - slidOff.meanX) <= 1, `slid off, the mower went on from x ${slidOff.meanX} to ${later.meanX}`);
-  await touch(opened, "touchStart", [[1, right]]);
-  await pause(2000);
-  await touch(opened, "touchEnd", []);
-  await pause(100);
-  const atRight = await mowerAt(opened.page);
+  const atRight = await holdFor(right, 2000);
   expect(Math.abs(atRight.meanX - MOWER_RIGHTMOST) <= 6, `held right, the mower is at x ${atRight.meanX}`);
   // Nothing scrolled, zoomed or selected; a long press's menu is refused.
   const still = await opened.page.evaluate(() => ({
