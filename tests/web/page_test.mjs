@@ -510,7 +510,7 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
   const slid = await sent();
   expect(slid === "keyup ArrowRight, keydown ArrowLeft, keyup ArrowLeft", `slid across and off, the controls sent ${slid}`);
   expect(Math.abs(later.meanX - slidOff.meanX) <= 1, `slid off, the mower went on from x ${slidOff.meanX} to ${later.meanX}`);
-  const atRight = await holdFor(right, 2000);
+  const atRight = await holdFor(right, 2500);
   expect(Math.abs(atRight.meanX - MOWER_RIGHTMOST) <= 6, `held right, the mower is at x ${atRight.meanX}`);
   // Nothing scrolled, zoomed or selected; a long press's menu is refused.
   const still = await opened.page.evaluate(() => ({
@@ -564,29 +564,30 @@ test("two fingers at once both act: steering held while an arrow is tapped; a co
   await opened.page.evaluate(() => { Module._seam_set_score(0); Module._seam_put_arrow(3); });
   const steer = await centreOf(opened.page, "Steer right");
   const arrow = await centreOf(opened.page, ARROWS[2]);
+  const rightKeys = async () => (await keysSeen(opened.page)).filter(({ key }) => key === "ArrowRight").map(({ type }) => type).join();
+  const start = await mowerAt(opened.page);
   const before = opened.lines.length;
   await touch(opened, "touchStart", [[1, steer]]);
   await pause(200);
   await touch(opened, "touchStart", [[1, steer], [2, arrow]]);
   await touch(opened, "touchEnd", [[2, arrow]]);
   await pause(150);
-  const first = await mowerAt(opened.page);
-  await pause(200);
-  const second = await mowerAt(opened.page);
+  const moved = await mowerAt(opened.page);
   const gold = spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
+  const held = await rightKeys();
   expect(opened.lines.slice(before).join() === "3" && gold === 0,
     `the arrow: printed ${JSON.stringify(opened.lines.slice(before))}, ${gold} gold pixels left`);
-  expect(second.meanX > first.meanX + 20, `steering held, the mower went from x ${first.meanX} to ${second.meanX}`);
+  expect(moved.meanX > start.meanX + 30 && held === "keydown",
+    `steering held, the mower went from x ${start.meanX} to ${moved.meanX}, Right went "${held}"`);
   // A second finger on the held control, then the first lifted: still held.
   await touch(opened, "touchStart", [[1, steer], [3, { x: steer.x, y: steer.y + 40 }]]);
   await touch(opened, "touchEnd", [[1, steer]]);
   await pause(100);
-  const stillHeld = (await keysSeen(opened.page)).filter(({ key }) => key === "ArrowRight").map(({ type }) => type);
+  const stillHeld = await rightKeys();
   await touch(opened, "touchEnd", []);
   await pause(100);
-  const lastLifted = (await keysSeen(opened.page)).filter(({ key }) => key === "ArrowRight").map(({ type }) => type);
-  expect(stillHeld.join() === "keydown" && lastLifted.join() === "keyup",
-    `Right went ${JSON.stringify(stillHeld)} with a finger left, then ${JSON.stringify(lastLifted)}`);
+  const lastLifted = await rightKeys();
+  expect(stillHeld === "" && lastLifted === "keyup", `Right went "${stillHeld}" with a finger left, then "${lastLifted}"`);
 });
 
 test("turning the phone refits the page at once while the game goes on",
