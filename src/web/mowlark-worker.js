@@ -8,6 +8,7 @@
 
 const build = "@MOWLARK_BUILD@";
 const cacheName = "mowlark-" + build;
+// The page's files, those whose digest names the build (stamp_page.cmake).
 const files = [
   "mowlark.html", "mowlark.js", "mowlark.wasm", "mowlark.data",
   "mowlark.webmanifest", "arrow.svg", "icons/192.png", "icons/512.png",

@@ -17,6 +17,7 @@ foreach(size 192 512)
   file(COPY_FILE ${ICONS}/${size}.png ${PAGE}/icons/${size}.png ONLY_IF_DIFFERENT)
 endforeach()
 
+# The files the worker keeps (its list of `files`), the page and worker as written.
 set(digests "")
 foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
     ${PAGE}/mowlark.data ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${PAGE}/icons/192.png ${PAGE}/icons/512.png)
