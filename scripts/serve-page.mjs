@@ -12,14 +12,19 @@ const types = {
   ".js": "text/javascript",
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
+  ".webmanifest": "application/manifest+json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
 };
 
 // Serves `root`. The names in `missing` answer 404, as from a host that lost
-// them, and `spoil` may change a file's bytes on their way: both for tests.
-export function serve(root, { port = 0, missing = new Set(), spoil = {} } = {}) {
+// them, `spoil` may change a file's bytes on their way, and `asked`, when
+// given, gets the name of each file asked for: all three for tests.
+export function serve(root, { port = 0, missing = new Set(), spoil = {}, asked = null } = {}) {
   const folder = path.resolve(root);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://host").pathname).replace(/^\/+/, "") || "mowlark.html";
+    asked?.push(name);
     const file = path.join(folder, name);
     const found = file.startsWith(folder + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile();
     if (missing.has(name) || !found) {

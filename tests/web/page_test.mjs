@@ -7,6 +7,7 @@
 // Prints one line per case and a closing "N passed, N failed".
 import fs from "node:fs";
 import { createRequire } from "node:module";
+import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 
@@ -25,7 +26,8 @@ const { chromium } = createRequire(path.resolve(options.modules, "playwright-cor
 const WIDTH = 600;
 const HEIGHT = 750;
 const STRIP_WIDTH = 85;
-const MOWER_RIGHTMOST = 535; // the centre of the mower's box at its right bound
+const MOWER_LEFTMOST = 95; // the centre of the mower's box at its left bound
+const MOWER_RIGHTMOST = 535; // and at its right bound
 const FIRST_FRAME_TIMEOUT = 30_000;
 
 // ---- reading a screenshot ----
@@ -105,22 +107,58 @@ const isScoreWhite = ([r, g, b]) => Math.min(r, g, b) >= 235;
 
 let browser;
 
-async function openPage(root, serving = {}, prepare = null) {
-  const server = await serve(root, serving);
-  const context = await browser.newContext({ viewport: { width: 800, height: 950 } });
+const LAUNCH_ARGS = [
+  "--disable-gpu", // WebGL on SwiftShader, the same on every machine
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+// A fresh context: a desktop window, or a phone's touch screen of `screen`'s
+// size, or with `persistent` a browser of its own on a profile of its own,
+// which is what Chromium asks of a page it would install.
+async function newContext(screen, persistent) {
+  const viewport = screen ? { width: screen.width, height: screen.height } : { width: 800, height: 950 };
+  const phone = screen?.touch ? { deviceScaleFactor: 3, isMobile: true, hasTouch: true } : {};
+  if (!persistent) return { context: await browser.newContext({ viewport, ...phone }), done: () => {} };
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-profile-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: options.chromium, args: LAUNCH_ARGS, viewport, ...phone,
+  });
+  return { context, done: () => fs.rmSync(profile, { recursive: true, force: true }) };
+}
+
+async function stopServing(server) {
+  if (!server.listening) return;
+  server.closeAllConnections();
+  await new Promise((resolve) => server.close(resolve));
+}
+
+// Opens the page as `how` says (see the cases below).
+async function openPage(how) {
+  const server = await serve(how.folder, how.serving ?? {});
+  const { context, done } = await newContext(how.screen, how.persistent);
   const page = await context.newPage();
-  if (prepare) await page.addInitScript(prepare);
   const opened = { page, lines: [], errors: [], server, context };
+  if (how.screen?.touch) {
+    // Several fingers at once, as on a phone.
+    opened.session = await context.newCDPSession(page);
+    await opened.session.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  }
+  if (how.prepare) await page.addInitScript(how.prepare);
   page.on("console", (message) => {
     if (message.type() === "log") opened.lines.push(message.text());
     if (message.type() === "error") opened.errors.push(message.text());
   });
   page.on("pageerror", (error) => opened.errors.push(`page error: ${error.message}`));
-  await page.goto(`http://127.0.0.1:${server.address().port}/mowlark.html`);
+  opened.address = `http://127.0.0.1:${server.address().port}/mowlark.html`;
+  await page.goto(opened.address);
   opened.close = async () => {
     await context.close();
-    server.closeAllConnections();
-    await new Promise((resolve) => server.close(resolve));
+    done();
+    await stopServing(server);
   };
   return opened;
 }
@@ -132,8 +170,11 @@ async function firstFrame(page) {
   return page.evaluate(() => performance.getEntriesByName("mowlark-first-frame")[0].startTime);
 }
 
+// The canvas as shown, read in its own 600 x 750 pixels whatever its shown size.
 async function grab(page) {
-  return decodePng(await page.locator("#canvas").screenshot());
+  const shot = decodePng(await page.locator("#canvas").screenshot());
+  const at = (value, shown, own) => Math.min(shown - 1, Math.floor(((value + 0.5) * shown) / own));
+  return { width: WIDTH, height: HEIGHT, pixel: (x, y) => shot.pixel(at(x, shot.width, WIDTH), at(y, shot.height, HEIGHT)) };
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -154,7 +195,8 @@ const ruleRate = (fps) => 1000 / Math.floor(1000 / fps);
 // ---- the cases ----
 
 // A case runs on a page of its own, opened from `folder` and served with
-// `serving`, after the page's own script `prepare` if there is one; unless
+// `serving`, after the page's own script `prepare` if there is one, on a
+// desktop window or on the `screen` given (with `touch`, a phone's); unless
 // it is `failing`, any error on the page fails it.
 const cases = [];
 const test = (name, how, body) => cases.push({ name, how, body });
@@ -175,8 +217,6 @@ test("the page loads with no page error and writes its start-up lines",
 test("the canvas is 600 x 750 and shows the field, the strip and the score; frames change",
   { folder: options.page }, async (opened, report) => {
   await firstFrame(opened.page);
-  const box = await opened.page.locator("#canvas").boundingBox();
-  expect(box.width === WIDTH && box.height === HEIGHT, `canvas shows at ${box.width} x ${box.height}`);
   const size = await opened.page.evaluate(() => [canvas.width, canvas.height]);
   expect(size[0] === WIDTH && size[1] === HEIGHT, `canvas is ${size}`);
   const frame = await grab(opened.page);
@@ -197,18 +237,21 @@ test("the canvas is 600 x 750 and shows the field, the strip and the score; fram
   expect(differing > 1000, `only ${differing} field pixels changed between two frames`);
 });
 
+// The mower's red pixels, and where they are.
+const mowerAt = async (page) =>
+  spread(await grab(page), { x: STRIP_WIDTH, y: 560, width: WIDTH - STRIP_WIDTH, height: HEIGHT - 560 }, isMowerRed);
+
 test("holding Right moves the mower to its right bound",
   { folder: options.page }, async (opened, report) => {
   await firstFrame(opened.page);
-  const mowerBox = { x: STRIP_WIDTH, y: 560, width: WIDTH - STRIP_WIDTH, height: HEIGHT - 560 };
-  const start = spread(await grab(opened.page), mowerBox, isMowerRed);
+  const start = await mowerAt(opened.page);
   expect(Math.abs(start.meanX - WIDTH / 2) <= 6, `the mower starts at x ${start.meanX}`);
   await opened.page.keyboard.down("ArrowRight");
   await pause(2500);
   // Released, it goes straight again: tilted, its picture is wider than its box.
   await opened.page.keyboard.up("ArrowRight");
   await pause(100);
-  const held = spread(await grab(opened.page), mowerBox, isMowerRed);
+  const held = await mowerAt(opened.page);
   expect(held.count > 300 && Math.abs(held.meanX - MOWER_RIGHTMOST) <= 6, `the mower is at x ${held.meanX}`);
 });
 
@@ -329,27 +372,370 @@ test("a browser without WebAssembly is told so in the page",
   expect(/WebAssembly/.test(text), `the page says "${text}"`);
 });
 
+// ---- on a phone ----
+
+const UPRIGHT = { width: 390, height: 844, touch: true };
+const STEERING = ["Steer left", "Steer right"];
+// The arrow controls by the direction they clear: 1 left, 2 down, 3 right, 4 up.
+const ARROWS = ["Clear a left arrow", "Clear a down arrow", "Clear a right arrow", "Clear an up arrow"];
+const KEYS_OF_ARROWS = ["a", "s", "d", "w"];
+
+const control = (page, name) => page.getByRole("button", { name, exact: true });
+
+async function centreOf(page, name) {
+  const box = await control(page, name).boundingBox();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// Fingers on the screen, each [id, point], through Chromium's own touch input.
+const touch = (opened, type, fingers) => opened.session.send("Input.dispatchTouchEvent", {
+  type, touchPoints: fingers.map(([id, at]) => ({ id, x: at.x, y: at.y })),
+});
+
+async function tap(opened, name) {
+  const at = await centreOf(opened.page, name);
+  await touch(opened, "touchStart", [[1, at]]);
+  await touch(opened, "touchEnd", []);
+}
+
+// The page's own record of the key events that reach the window.
+function recordKeys() {
+  window.keysSeen = [];
+  for (const type of ["keydown", "keyup"]) {
+    window.addEventListener(type, (event) => window.keysSeen.push({
+      type, key: event.key, code: event.code, keyCode: event.keyCode, which: event.which,
+      bubbles: event.bubbles, target: event.target.id,
+    }));
+  }
+}
+const keysSeen = (page) => page.evaluate(() => window.keysSeen.splice(0));
+
+const round = (value) => Math.round(value * 10) / 10;
+const boxOf = (box) => ({ ...box, right: box.x + box.width, bottom: box.y + box.height });
+const overlaps = (a, b) => a.x < b.right - 0.5 && b.x < a.right - 0.5 && a.y < b.bottom - 0.5 && b.y < a.bottom - 0.5;
+const within = (box, screen) => box.x >= -0.5 && box.y >= -0.5 && box.right <= screen.width + 0.5 && box.bottom <= screen.height + 0.5;
+
+// Where the canvas and the controls are on a screen, and what is wrong with it.
+async function layoutFaults(page, screen) {
+  const faults = [];
+  const view = await page.evaluate(() => ({
+    width: innerWidth, height: innerHeight, scale: visualViewport.scale,
+    scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
+    own: [canvas.width, canvas.height],
+  }));
+  if (view.width !== screen.width || view.height !== screen.height || view.scale !== 1) {
+    faults.push(`the page is laid out at ${view.width} x ${view.height}, scale ${view.scale}`);
+  }
+  if (view.scrollWidth > view.width || view.scrollHeight > view.height) faults.push(`it scrolls to ${view.scrollWidth} x ${view.scrollHeight}`);
+  if (view.own[0] !== WIDTH || view.own[1] !== HEIGHT) faults.push(`the canvas is ${view.own.join(" x ")}`);
+  const canvas = boxOf(await page.locator("#canvas").boundingBox());
+  if (!within(canvas, screen)) faults.push(`the canvas is cut off at ${JSON.stringify(canvas)}`);
+  if (Math.abs(canvas.width / canvas.height - WIDTH / HEIGHT) > 0.005) faults.push(`the canvas shows at ${canvas.width} x ${canvas.height}`);
+  const controls = {};
+  for (const name of [...STEERING, ...ARROWS]) {
+    if (await control(page, name).isVisible()) controls[name] = boxOf(await control(page, name).boundingBox());
+  }
+  const shown = Object.keys(controls);
+  if (shown.length !== (screen.touch ? 6 : 0)) faults.push(`controls shown: ${JSON.stringify(shown)}`);
+  const upright = screen.height > screen.width;
+  for (const [name, box] of Object.entries(controls)) {
+    const placed = upright ? box.y >= canvas.bottom - 0.5
+      : STEERING.includes(name) ? box.right <= canvas.x + 0.5 : box.x >= canvas.right - 0.5;
+    if (box.width < 48 || box.height < 48 || !within(box, screen) || overlaps(box, canvas) || !placed) {
+      faults.push(`"${name}" at ${JSON.stringify(box)}`);
+    }
+  }
+  return { faults, canvas, controls };
+}
+
+const SCREENS = [
+  { width: 360, height: 640, touch: true },
+  UPRIGHT,
+  { width: 844, height: 390, touch: true },
+  { width: 1366, height: 768 },
+  { width: 1920, height: 1080 },
+];
+for (const screen of SCREENS) {
+  test(`at ${screen.width} x ${screen.height}${screen.touch ? " with touch" : ""} the canvas is whole and 600 : 750, ` +
+    `with no scrolling or zooming out, and touch controls ${screen.touch ? "beside it, none over it" : "hidden"}`,
+  { folder: options.page, screen }, async (opened, report) => {
+    await firstFrame(opened.page);
+    const { faults, canvas, controls } = await layoutFaults(opened.page, screen);
+    const sizes = Object.entries(controls).map(([name, box]) => `${name} ${round(box.width)} x ${round(box.height)}`);
+    report(`canvas ${round(canvas.width)} x ${round(canvas.height)} at (${round(canvas.x)}, ${round(canvas.y)})` +
+      (sizes.length ? `; ${[sizes[0], sizes[2]].join(", ")}` : ""));
+    if (screen.width >= 1920 && (canvas.width < WIDTH || canvas.height < HEIGHT)) faults.push("smaller than 600 x 750");
+    expect(faults.length === 0, faults.join("; "));
+  });
+}
+
+test("holding each steering control moves the mower to its bound; a thumb rolling on it holds, one slid off lets go",
+  { folder: options.page, screen: UPRIGHT, prepare: recordKeys }, async (opened) => {
+  await firstFrame(opened.page);
+  const left = await centreOf(opened.page, "Steer left");
+  const right = await centreOf(opened.page, "Steer right");
+  const sent = async () => (await keysSeen(opened.page)).map(({ type, key }) => `${type} ${key}`).join(", ");
+  // Where the mower is once a control has been held that long, and let go.
+  const holdFor = async (at, ms) => {
+    await touch(opened, "touchStart", [[1, at]]);
+    await pause(ms);
+    await touch(opened, "touchEnd", []);
+    await pause(100);
+    return mowerAt(opened.page);
+  };
+  // Held for a second and more, a long press.
+  const atLeft = await holdFor(left, 1500);
+  expect(Math.abs(atLeft.meanX - MOWER_LEFTMOST) <= 6, `held left, the mower is at x ${atLeft.meanX}`);
+  expect(await sent() === "keydown ArrowLeft, keyup ArrowLeft", "holding left sent other keys");
+  // A thumb that rolls about on the control is not taken for a scroll or a
+  // zoom, which would let go of it.
+  await touch(opened, "touchStart", [[1, right]]);
+  for (let step = 1; step <= 6; ++step) {
+    await touch(opened, "touchMove", [[1, { x: right.x + (step % 2 ? 15 : -15), y: right.y - 10 * step }]]);
+    await pause(30);
+  }
+  await pause(100);
+  const rolled = await sent();
+  expect(rolled === "keydown ArrowRight", `a thumb rolling on "Steer right" sent ${rolled}`);
+  // Slid onto the other control it steers that way; slid off onto the
+  // field, the finger still down, it lets go and the mower stops there.
+  await touch(opened, "touchMove", [[1, left]]);
+  await pause(200);
+  await touch(opened, "touchMove", [[1, { x: left.x, y: left.y - 300 }]]);
+  await pause(100);
+  const slidOff = await mowerAt(opened.page);
+  await pause(300);
+  const later = await mowerAt(opened.page);
+  await touch(opened, "touchEnd", []);
+  const slid = await sent();
+  expect(slid === "keyup ArrowRight, keydown ArrowLeft, keyup ArrowLeft", `slid across and off, the controls sent ${slid}`);
+  expect(Math.abs(later.meanX - slidOff.meanX) <= 1, `slid off, the mower went on from x ${slidOff.meanX} to ${later.meanX}`);
+  const atRight = await holdFor(right, 2500);
+  expect(Math.abs(atRight.meanX - MOWER_RIGHTMOST) <= 6, `held right, the mower is at x ${atRight.meanX}`);
+  // Nothing scrolled, zoomed or selected; a long press's menu is refused.
+  const still = await opened.page.evaluate(() => ({
+    selected: getSelection().toString(), scrolled: [scrollX, scrollY], scale: visualViewport.scale,
+    menus: [...document.querySelectorAll("button, canvas")].filter((element) => !element.hidden &&
+      element.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }))).map((element) => element.id || element.ariaLabel),
+  }));
+  expect(still.selected === "" && still.scrolled.join() === "0,0" && still.scale === 1 && still.menus.length === 0,
+    `after the presses: ${JSON.stringify(still)}`);
+});
+
+test("each arrow control clears the bottom arrow of its direction and prints its line, a wrong one only prints; " +
+  "each sends the keyboard's very key event",
+  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys }, async (opened) => {
+  await firstFrame(opened.page);
+  await opened.page.evaluate(() => Module._seam_set_score(0));
+  const goldInStrip = async () =>
+    spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
+  const faults = [];
+  for (let direction = 1; direction <= 4; ++direction) {
+    await opened.page.evaluate((value) => Module._seam_put_arrow(value), direction);
+    await pause(200);
+    const wrong = ARROWS[direction % 4];
+    const before = opened.lines.length;
+    await tap(opened, wrong);
+    await pause(150);
+    const kept = await goldInStrip();
+    await tap(opened, ARROWS[direction - 1]);
+    await pause(150);
+    const printed = opened.lines.slice(before);
+    const left = await goldInStrip();
+    if (printed.join() !== `${direction},${direction}` || kept < 300 || left !== 0) {
+      faults.push(`arrow ${direction}: printed ${JSON.stringify(printed)}, ${kept} gold pixels after "${wrong}", ${left} after its own`);
+    }
+  }
+  // The keyboard's presses of the same keys, with nothing left to clear.
+  const fromControls = (await keysSeen(opened.page)).filter(({ type }) => type === "keydown");
+  for (const key of KEYS_OF_ARROWS) await opened.page.keyboard.press(key);
+  const fromKeyboard = (await keysSeen(opened.page)).filter(({ type }) => type === "keydown");
+  const sorted = (events) => JSON.stringify(events.map((event) => JSON.stringify(event)).sort());
+  const tapped = fromControls.filter((_, index) => index % 2 === 1); // each direction's own control
+  if (sorted(tapped) !== sorted(fromKeyboard)) {
+    faults.push(`the controls sent ${JSON.stringify(tapped)}, the keyboard ${JSON.stringify(fromKeyboard)}`);
+  }
+  expect(faults.length === 0, faults.join("; "));
+});
+
+test("two fingers at once both act: steering held while an arrow is tapped; a control held by two lets go with the last",
+  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys }, async (opened) => {
+  await firstFrame(opened.page);
+  await opened.page.evaluate(() => { Module._seam_set_score(0); Module._seam_put_arrow(3); });
+  const steer = await centreOf(opened.page, "Steer right");
+  const arrow = await centreOf(opened.page, ARROWS[2]);
+  const rightKeys = async () => (await keysSeen(opened.page)).filter(({ key }) => key === "ArrowRight").map(({ type }) => type).join();
+  const start = await mowerAt(opened.page);
+  const before = opened.lines.length;
+  await touch(opened, "touchStart", [[1, steer]]);
+  await pause(200);
+  await touch(opened, "touchStart", [[1, steer], [2, arrow]]);
+  await touch(opened, "touchEnd", [[2, arrow]]);
+  await pause(150);
+  const moved = await mowerAt(opened.page);
+  const gold = spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
+  const held = await rightKeys();
+  expect(opened.lines.slice(before).join() === "3" && gold === 0,
+    `the arrow: printed ${JSON.stringify(opened.lines.slice(before))}, ${gold} gold pixels left`);
+  expect(moved.meanX > start.meanX + 30 && held === "keydown",
+    `steering held, the mower went from x ${start.meanX} to ${moved.meanX}, Right went "${held}"`);
+  // A second finger on the held control, then the first lifted: still held.
+  await touch(opened, "touchStart", [[1, steer], [3, { x: steer.x, y: steer.y + 40 }]]);
+  await touch(opened, "touchEnd", [[1, steer]]);
+  await pause(100);
+  const stillHeld = await rightKeys();
+  await touch(opened, "touchEnd", []);
+  await pause(100);
+  const lastLifted = await rightKeys();
+  expect(stillHeld === "" && lastLifted === "keyup", `Right went "${stillHeld}" with a finger left, then "${lastLifted}"`);
+});
+
+test("turning the phone refits the page at once while the game goes on",
+  { folder: options.seam, screen: UPRIGHT }, async (opened, report) => {
+  await firstFrame(opened.page);
+  await opened.page.evaluate(() => { window.notReloaded = true; });
+  const faults = [];
+  for (const screen of [{ width: 844, height: 390, touch: true }, UPRIGHT]) {
+    const before = await sample(opened.page);
+    await opened.page.setViewportSize({ width: screen.width, height: screen.height });
+    await opened.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const { faults: wrong, canvas } = await layoutFaults(opened.page, screen);
+    faults.push(...wrong.map((fault) => `at ${screen.width} x ${screen.height}: ${fault}`));
+    report(`turned to ${screen.width} x ${screen.height}: canvas ${round(canvas.width)} x ${round(canvas.height)}`);
+    await pause(300);
+    const rate = await frameRate(opened.page, 500);
+    const after = await sample(opened.page);
+    if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
+      faults.push(`at ${screen.width} x ${screen.height} the game ran at ${rate.toFixed(1)} frames/s`);
+    }
+  }
+  expect(await opened.page.evaluate(() => window.notReloaded === true), "the page was reloaded");
+  expect(faults.length === 0, faults.join("; "));
+});
+
+// ---- installed and offline ----
+
+// A PNG's own width and height, from its header.
+const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+
+test("the page is installable, and its icons have their stated sizes",
+  { folder: options.page, persistent: true }, async (opened, report) => {
+  await firstFrame(opened.page);
+  const session = await opened.context.newCDPSession(opened.page);
+  const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+  expect(installabilityErrors.length === 0, `installability errors: ${JSON.stringify(installabilityErrors)}`);
+  const manifest = await session.send("Page.getAppManifest");
+  const data = JSON.parse(manifest.data);
+  report(`"${data.name}" ("${data.short_name}"), display ${data.display}, theme ${data.theme_color}`);
+  expect(data.name && data.short_name && ["standalone", "fullscreen"].includes(data.display) && data.theme_color,
+    `the manifest says ${manifest.data}`);
+  const sizes = [];
+  for (const icon of data.icons) {
+    const bytes = Buffer.from(await (await fetch(new URL(icon.src, manifest.url))).arrayBuffer());
+    const [width, height] = pngSize(bytes);
+    expect(icon.sizes === `${width}x${height}`, `${icon.src} says ${icon.sizes} and is ${width} x ${height}`);
+    sizes.push(icon.sizes);
+  }
+  expect(sizes.includes("192x192") && sizes.includes("512x512"), `icons of ${sizes}`);
+});
+
+// The page's own build, as the build wrote it in.
+const buildOf = (page) => page.evaluate(() => document.querySelector('meta[name="mowlark-build"]').content);
+
+// Each cache of the page's origin, with the files it keeps; and whether a
+// worker answers for the page.
+const cachesOf = (page) => page.evaluate(async () => {
+  const kept = {};
+  for (const name of await caches.keys()) {
+    kept[name] = (await (await caches.open(name)).keys()).map((request) => new URL(request.url).pathname.slice(1));
+  }
+  return { controlled: navigator.serviceWorker.controller !== null, kept };
+});
+
+async function until(what, check, timeout) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what} after ${timeout} ms`);
+    await pause(200);
+  }
+}
+
+// Another tab of the same browser on the page, its errors counted with the first's.
+async function openTab(opened) {
+  const page = await opened.context.newPage();
+  page.on("console", (message) => { if (message.type() === "error") opened.errors.push(message.text()); });
+  page.on("pageerror", (error) => opened.errors.push(`page error: ${error.message}`));
+  await page.goto(opened.address);
+  return page;
+}
+
+const asked = [];
+test("a page opened once starts again with the server stopped, and a new build replaces the cached one",
+  { folder: options.page, serving: { asked } }, async (opened, report) => {
+  await firstFrame(opened.page);
+  const build = await buildOf(opened.page);
+  const cacheName = `mowlark-${build}`;
+  const first = await until("the worker kept no copy of the page's files", async () => {
+    const now = await cachesOf(opened.page);
+    const pageFiles = asked.filter((name) => name !== "mowlark-worker.js");
+    return now.controlled && pageFiles.every((name) => now.kept[cacheName]?.includes(name)) && now;
+  }, 15_000);
+  const times = (name) => asked.filter((each) => each === name).length;
+  report(`kept in ${cacheName}: ${first.kept[cacheName].join(", ")}`);
+  expect(times("mowlark.wasm") === 1 && times("mowlark.data") === 1,
+    `on a first visit the server was asked for ${JSON.stringify(asked)}`);
+
+  const port = opened.server.address().port;
+  await stopServing(opened.server);
+  const offline = await openTab(opened);
+  const started = await firstFrame(offline);
+  report(`with the server stopped, the first frame ${Math.round(started)} ms after the page was asked for`);
+
+  // The next build: the same game, a page and a worker of another name.
+  const next = [...build].reverse().join("");
+  const renamed = (bytes) => Buffer.from(bytes.toString("utf8").replaceAll(build, next));
+  const nextServer = await serve(options.page, { port, spoil: { "mowlark.html": renamed, "mowlark-worker.js": renamed } });
+  try {
+    // Opened again, the page is the build it has kept, which learns of the next.
+    const stale = await openTab(opened);
+    expect(await buildOf(stale) === build, "the page came from the server, not the cache");
+    await firstFrame(stale);
+    const replaced = await until("the next build never replaced the cache", async () => {
+      const now = await cachesOf(stale);
+      return Object.keys(now.kept).join() === `mowlark-${next}` && now;
+    }, 30_000);
+    expect(replaced.kept[`mowlark-${next}`].length === first.kept[cacheName].length, `the next build keeps ${JSON.stringify(replaced.kept)}`);
+    const fresh = await openTab(opened);
+    await firstFrame(fresh);
+    expect(await buildOf(fresh) === next, `opened after the update, the page is build ${await buildOf(fresh)}`);
+  } finally {
+    await stopServing(nextServer);
+  }
+});
+
+test("without service workers (no HTTPS, or turned off) the page plays all the same",
+  { folder: options.page, prepare: () => { delete Navigator.prototype.serviceWorker; delete window.caches; } },
+  async (opened) => {
+  await firstFrame(opened.page);
+  expect(await opened.page.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
+    "service workers are still there");
+  const shown = spread(await grab(opened.page), { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
+  expect(shown.count > 490 * 450 * 0.8, `only ${shown.count} grass pixels on the field`);
+});
+
 // ---- running them ----
 
 let passed = 0;
 let failed = 0;
 try {
-  browser = await chromium.launch({
-    executablePath: options.chromium,
-    args: [
-      "--disable-gpu", // WebGL on SwiftShader, the same on every machine
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ], // and playwright's own fresh profile in a temporary folder
-
-  });
+  // With playwright's own fresh profile in a temporary folder.
+  browser = await chromium.launch({ executablePath: options.chromium, args: LAUNCH_ARGS });
   for (const { name, how, body } of cases) {
     const notes = [];
     try {
-      const opened = await openPage(how.folder, how.serving, how.prepare);
+      const opened = await openPage(how);
       try {
         await body(opened, (line) => notes.push(line));
         expect(how.failing || opened.errors.length === 0, `errors on the page: ${opened.errors.join(" | ")}`);

@@ -1,0 +1,56 @@
+// Mowlark's service worker: keeps one build's files in a cache named for the
+// build, and answers the page's requests from it, so that a page opened once
+// plays again with no network. The build writes its name in below, so every
+// new build is a new worker: the browser installs it in the background, it
+// takes over at once and deletes the old build's files, and the next opening
+// of the page is the new build.
+"use strict";
+
+const build = "@MOWLARK_BUILD@";
+const cacheName = "mowlark-" + build;
+// The page's files, those whose digest names the build (stamp_page.cmake).
+const files = [
+  "mowlark.html", "mowlark.js", "mowlark.wasm", "mowlark.data",
+  "mowlark.webmanifest", "arrow.svg", "icons/192.png", "icons/512.png",
+];
+const address = (name) => new URL(name, self.location).href;
+const addresses = new Set(files.map(address));
+// Opening the folder itself, or a copy of the page as its index, is the page.
+const pageAddresses = new Set([address("./"), address("index.html")]);
+
+self.addEventListener("install", (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(cacheName);
+    // The page has already handed over what it downloaded on a first visit.
+    await Promise.all(files.map(async (name) => {
+      if (await cache.match(address(name))) return;
+      const response = await fetch(address(name), { cache: "no-cache" });
+      if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+      await cache.put(address(name), response);
+    }));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith("mowlark-") && name !== cacheName) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  const url = new URL(event.request.url);
+  url.search = "";
+  url.hash = "";
+  let wanted = url.href;
+  if (event.request.mode === "navigate" && pageAddresses.has(wanted)) wanted = address("mowlark.html");
+  if (!addresses.has(wanted)) return;
+  event.respondWith((async () => {
+    const cache = await caches.open(cacheName);
+    return (await cache.match(wanted)) ?? fetch(event.request);
+  })());
+});

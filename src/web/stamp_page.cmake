@@ -1,0 +1,34 @@
+# Finishes a page folder once the game is linked into it: places the page, its
+# service worker, manifest, arrow picture and icons beside the game, and
+# writes the build's name into the page and the worker. The name is a digest
+# of every file the worker keeps, so any change to any of them is a new build.
+#
+# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DICONS=DIR -DPAGE=DIR -P stamp_page.cmake
+foreach(variable SOURCE ARROW ICONS PAGE)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "stamp_page.cmake needs -D${variable}=")
+  endif()
+endforeach()
+
+file(COPY_FILE ${SOURCE}/mowlark.webmanifest ${PAGE}/mowlark.webmanifest ONLY_IF_DIFFERENT)
+file(COPY_FILE ${ARROW} ${PAGE}/arrow.svg ONLY_IF_DIFFERENT)
+file(MAKE_DIRECTORY ${PAGE}/icons)
+foreach(size 192 512)
+  file(COPY_FILE ${ICONS}/${size}.png ${PAGE}/icons/${size}.png ONLY_IF_DIFFERENT)
+endforeach()
+
+# The files the worker keeps (its list of `files`), the page and worker as written.
+set(digests "")
+foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
+    ${PAGE}/mowlark.data ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${PAGE}/icons/192.png ${PAGE}/icons/512.png)
+  file(SHA256 ${file} digest)
+  string(APPEND digests ${digest})
+endforeach()
+string(SHA256 build "${digests}")
+string(SUBSTRING ${build} 0 16 build)
+
+foreach(name mowlark.html mowlark-worker.js)
+  file(READ ${SOURCE}/${name} text)
+  string(REPLACE "@MOWLARK_BUILD@" ${build} text "${text}")
+  file(WRITE ${PAGE}/${name} "${text}")
+endforeach()
