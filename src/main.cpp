@@ -110,6 +110,7 @@ int play() {
   SystemClock time;
   EngineRandom random(std::random_device{}());
 
+  prefer_software_drawing_without_a_gpu();
   const WindowPtr window = open_window();
   const RendererPtr screen = open_renderer(window.get());
 

@@ -1,10 +1,11 @@
 // The web page's benchmark (docs/performance.md, docs/web.md): the built page
 // in Debian's headless Chromium, measured through Chromium's DevTools
 // protocol. Prints:
-// - the main thread's busy share while the game plays at a score of 0 (the
-//   test build, nothing released), beside that of a bare page that only
-//   runs an empty animation-frame loop, in the same run, with the CPU as it
-//   is and slowed 4 x;
+// - the main thread's busy share (Chromium's TaskDuration over the span)
+//   while the game plays at a score of 0, in the test build with the score
+//   held and nothing released and on the shipped page left untouched,
+//   beside that of a bare page that only runs an empty animation-frame
+//   loop, in the same run, with the CPU as it is and slowed 4 x;
 // - the frames a second at fps 1000 with the CPU slowed 4 x;
 // - what a first visit transfers, file by file, from a plain server and from
 //   one that gzips;
@@ -94,15 +95,24 @@ async function busyShare(session, span) {
 const bare = `<!doctype html><canvas width="600" height="750"></canvas>
 <script>requestAnimationFrame(function tick() { requestAnimationFrame(tick); });</script>`;
 
+// "held": the test build, its score held at 0 and nothing released; "page":
+// the page as shipped, left untouched from its start, where logs fall and
+// get away (or now and then hit the mower) and the stack shows GAME OVER.
+const pages = {
+  held: "the game, score held at 0",
+  page: "the page as shipped, untouched",
+  bare: "a bare page",
+};
+
 async function busyOf(which, cpu) {
-  const opened = await open(options.seam, { cpu });
+  const opened = await open(which === "page" ? options.page : options.seam, { cpu });
   try {
     if (which === "bare") {
       await opened.page.setContent(bare);
     } else {
       await opened.page.goto(opened.address);
       await firstFrame(opened.page);
-      await opened.page.evaluate(() => Module._seam_set_score(0));
+      if (which === "held") await opened.page.evaluate(() => Module._seam_set_score(0));
     }
     await pause(1000);
     return await busyShare(opened.session, busySpan);
@@ -151,15 +161,15 @@ try {
   console.log("| page | CPU | busy | of which script |");
   console.log("| --- | --- | ---: | ---: |");
   for (const cpu of [1, 4]) {
-    const runs = { game: [], bare: [] };
-    // Interleaved, so that the machine's load falls on both alike.
+    const runs = Object.fromEntries(Object.keys(pages).map((which) => [which, []]));
+    // Interleaved, so that the machine's load falls on all alike.
     for (let run = 0; run < repeats; ++run) {
-      for (const which of ["game", "bare"]) runs[which].push(await busyOf(which, cpu));
+      for (const which of Object.keys(pages)) runs[which].push(await busyOf(which, cpu));
     }
-    for (const which of ["game", "bare"]) {
+    for (const [which, name] of Object.entries(pages)) {
       const busy = median(runs[which].map((r) => r.busy));
       const script = median(runs[which].map((r) => r.script));
-      console.log(`| ${which === "game" ? "the game" : "bare page"} | ${cpu === 1 ? "as it is" : `${cpu} x slower`} | ${percent(busy)} | ${percent(script)} |`);
+      console.log(`| ${name} | ${cpu === 1 ? "as it is" : `${cpu} x slower`} | ${percent(busy)} | ${percent(script)} |`);
     }
   }
 
