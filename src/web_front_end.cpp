@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -49,19 +51,26 @@ EM_JS(void, put_on_canvas, (const void* pixels, int width, int height), {
   if (!shown || shown.memory !== HEAPU8.buffer || shown.pixels !== pixels) {
     const view = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     shown = {memory : HEAPU8.buffer, pixels, image : new ImageData(view, width, height),
-             context : Module['canvas'].getContext('2d')};
+             context : Module['canvas'].getContext('2d', {alpha : false})};
     Module['shownFrame'] = shown;
   }
   shown.context.putImageData(shown.image, 0, 0);
 });
 
 // SDL's blending leaves an alpha a little under opaque at sprites' edges,
-// which the canvas would show through: the frame on screen is opaque.
+// which a canvas would blend with what is under it: the frame on screen is
+// opaque, set two pixels at a time, and the canvas is told so.
 void make_opaque(SDL_Surface& picture) {
-  const Uint32 alpha = picture.format->Amask;
+  const std::uint64_t alpha = std::uint64_t{picture.format->Amask} * 0x1'0000'0001U;
   for (int y = 0; y < picture.h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(picture.pixels) + y * picture.pitch);
-    for (int x = 0; x < picture.w; ++x) row[x] |= alpha;
+    auto* row = static_cast<Uint8*>(picture.pixels) + y * picture.pitch;
+    for (int x = 0; x + 1 < picture.w; x += 2) {
+      std::uint64_t pair = 0;
+      std::memcpy(&pair, row + x * 4, sizeof pair);
+      pair |= alpha;
+      std::memcpy(row + x * 4, &pair, sizeof pair);
+    }
+    if (picture.w % 2 == 1) reinterpret_cast<Uint32*>(row)[picture.w - 1] |= picture.format->Amask;
   }
 }
 

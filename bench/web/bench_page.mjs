@@ -11,10 +11,11 @@
 //   one that gzips;
 // - the time from the page being asked for to its first frame on a phone's
 //   profile (150 ms round trip, 1.6 Mbit/s down, 750 kbit/s up, the CPU
-//   slowed 4 x), plain and gzipped.
+//   slowed 4 x), plain and gzipped;
+// - where the main thread's time goes, from Chromium's profiler.
 // No figure is asserted: timing is the benchmark's business.
 //
-// node bench_page.mjs --page DIR --seam DIR --modules NODE_MODULES --chromium PATH [--quick 1]
+// node bench_page.mjs --page DIR --seam DIR --modules NODE_MODULES --chromium PATH [--quick 1] [--parts busy,rate,visit,profile]
 import { createRequire } from "node:module";
 import path from "node:path";
 
@@ -31,6 +32,7 @@ for (const name of ["page", "seam", "modules", "chromium"]) {
 const { chromium } = createRequire(path.resolve(options.modules, "playwright-core", "package.json"))("playwright-core");
 
 const quick = Boolean(options.quick);
+const parts = new Set((options.parts ?? "busy,rate,visit,profile").split(","));
 const repeats = quick ? 1 : 3;         // runs of each figure; the median is printed
 const busySpan = quick ? 3000 : 5000;  // ms of play a busy share is read over
 const phone = {
@@ -150,13 +152,7 @@ async function firstVisit(gzip) {
   }
 }
 
-try {
-  browser = await chromium.launch({
-    executablePath: options.chromium,
-    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
-
+async function printBusy() {
   console.log(`== main thread busy at a score of 0, ${busySpan / 1000} s of play each, median of ${repeats}`);
   console.log("| page | CPU | busy | of which script |");
   console.log("| --- | --- | ---: | ---: |");
@@ -172,13 +168,17 @@ try {
       console.log(`| ${name} | ${cpu === 1 ? "as it is" : `${cpu} x slower`} | ${percent(busy)} | ${percent(script)} |`);
     }
   }
+}
 
+async function printRates() {
   console.log("\n== frames a second with the CPU 4 x slower, 3 s each");
   for (const score of [45, 94]) {
     const { fps, rate } = await rateAt(score, 4);
     console.log(`fps ${fps}: ${rate.toFixed(1)} frames/s, the rule ${(1000 / Math.floor(1000 / fps)).toFixed(1)}`);
   }
+}
 
+async function printVisits() {
   console.log(`\n== a first visit on the phone profile (${phone.latency} ms round trip, 1.6 Mbit/s down, CPU ${phone.cpu} x slower), median of ${repeats}`);
   for (const gzip of [false, true]) {
     const runs = [];
@@ -187,10 +187,56 @@ try {
     const files = [...received].map(([name, [count, total]]) => `${name} ${bytes(total)}${count > 1 ? ` (${count} requests)` : ""}`);
     const total = [...received.values()].reduce((sum, [, size]) => sum + size, 0);
     const times = runs.map((r) => r.at);
-    console.log(`${gzip ? "gzipping server" : "plain server"}: ${bytes(total)} bytes transferred: ${files.join(", ")}`);
-    console.log(`${gzip ? "gzipping server" : "plain server"}: first frame ${(median(times) / 1000).toFixed(1)} s after the page was asked for` +
+    const server = gzip ? "gzipping server" : "plain server";
+    console.log(`${server}: ${bytes(total)} bytes transferred: ${files.join(", ")}`);
+    console.log(`${server}: first frame ${(median(times) / 1000).toFixed(1)} s after the page was asked for` +
                 (times.length > 1 ? ` (${times.map((t) => (t / 1000).toFixed(1)).join(", ")})` : ""));
   }
+}
+
+// Where the main thread's time goes while the game plays at a score of 0:
+// Chromium's sampling profiler, each function's own time as a share of the
+// span, WebAssembly's functions summed as one (a release build keeps no
+// names).
+async function printProfile() {
+  const opened = await open(options.seam);
+  try {
+    await opened.page.goto(opened.address);
+    await firstFrame(opened.page);
+    await opened.page.evaluate(() => Module._seam_set_score(0));
+    await pause(1000);
+    await opened.session.send("Profiler.enable");
+    await opened.session.send("Profiler.setSamplingInterval", { interval: 100 });
+    await opened.session.send("Profiler.start");
+    await pause(busySpan);
+    const { profile } = await opened.session.send("Profiler.stop");
+    const own = new Map();
+    const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+    profile.samples.forEach((id, i) => {
+      const { functionName, url } = byId.get(id).callFrame;
+      const name = url.startsWith("wasm://") && process.env.BENCH_WASM_NAMES !== "1" ? "(WebAssembly)" : `${functionName || "(anonymous)"} ${path.basename(url)}`.trim();
+      own.set(name, (own.get(name) ?? 0) + (profile.timeDeltas[i] ?? 0));
+    });
+    const span = profile.endTime - profile.startTime;
+    console.log(`\n== where the main thread's time goes at a score of 0 (own time, ${busySpan / 1000} s sampled)`);
+    for (const [name, us] of [...own].filter(([name]) => name !== "(idle)").sort((a, b) => b[1] - a[1]).slice(0, 12)) {
+      console.log(`${percent(us / span).padStart(7)}  ${name}`);
+    }
+  } finally {
+    await opened.close();
+  }
+}
+
+try {
+  browser = await chromium.launch({
+    executablePath: options.chromium,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+  if (parts.has("busy")) await printBusy();
+  if (parts.has("rate")) await printRates();
+  if (parts.has("visit")) await printVisits();
+  if (parts.has("profile")) await printProfile();
 } finally {
   await browser?.close();
 }
