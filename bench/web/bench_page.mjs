@@ -141,8 +141,8 @@ async function rateAt(score, cpu) {
   }
 }
 
-async function firstVisit(gzip) {
-  const opened = await open(options.page, { gzip, cpu: phone.cpu, network: phone });
+async function firstVisit(gzip, network = phone) {
+  const opened = await open(options.page, { gzip, cpu: phone.cpu, network });
   try {
     await opened.page.goto(opened.address);
     const at = await firstFrame(opened.page);
@@ -192,6 +192,11 @@ async function printVisits() {
     console.log(`${server}: first frame ${(median(times) / 1000).toFixed(1)} s after the page was asked for` +
                 (times.length > 1 ? ` (${times.map((t) => (t / 1000).toFixed(1)).join(", ")})` : ""));
   }
+  // What the start costs the phone's CPU alone: the same with no network to wait for.
+  const local = [];
+  for (let run = 0; run < repeats; ++run) local.push((await firstVisit(false, null)).at);
+  console.log(`no network to wait for, CPU ${phone.cpu} x slower: first frame ${Math.round(median(local))} ms` +
+              (local.length > 1 ? ` (${local.map((t) => Math.round(t)).join(", ")})` : ""));
 }
 
 // Where the main thread's time goes while the game plays at a score of 0:
