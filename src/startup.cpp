@@ -61,7 +61,8 @@ RendererPtr open_renderer(SDL_Window* window) {
 
 bool is_software_rasterizer(std::string_view opengl_renderer) {
   std::string name(opengl_renderer);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
          name.find("software rasterizer") != std::string::npos;
 }

@@ -51,7 +51,7 @@ EM_JS(void, put_on_canvas, (const void* pixels, int width, int height), {
   if (!shown || shown.memory !== HEAPU8.buffer || shown.pixels !== pixels) {
     const view = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
     shown = {memory : HEAPU8.buffer, pixels, image : new ImageData(view, width, height),
-             context : Module['canvas'].getContext('2d', {alpha : false, desynchronized : true})};
+             context : Module['canvas'].getContext('2d', {alpha : false})};
     Module['shownFrame'] = shown;
   }
   shown.context.putImageData(shown.image, 0, 0);
