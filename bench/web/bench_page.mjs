@@ -13,7 +13,9 @@
 //   profile (150 ms round trip, 1.6 Mbit/s down, 750 kbit/s up, the CPU
 //   slowed 4 x), plain and gzipped;
 // - where the main thread's time goes, from Chromium's profiler.
-// No figure is asserted: timing is the benchmark's business.
+// No figure is asserted: timing is the benchmark's business. With
+// BENCH_WASM_NAMES=1 the profile names WebAssembly's functions one by one,
+// for a page linked with --profiling-funcs.
 //
 // node bench_page.mjs --page DIR --seam DIR --modules NODE_MODULES --chromium PATH [--quick 1] [--parts busy,rate,visit,profile]
 import { createRequire } from "node:module";
