@@ -7,9 +7,11 @@
 #   DEST/log/0.png              100 x 44
 #   DEST/ent/{0..3}.png         80 x 96
 #   DEST/arrows/{0,1}.png       64 x 64
-# Every PNG is stored uncompressed and unfiltered: a sprite decodes its frames
-# from disk each time one is made, in the middle of play, and such a file
-# decodes in half the time of a compressed one.
+# Every sprite's PNG is stored uncompressed and unfiltered: a sprite decodes
+# its frames from disk each time one is made, in the middle of play, and such
+# a file decodes in half the time of a compressed one. The field is decoded
+# once, at start: it is compressed (zlib level 9), 0.3 MB in place of 2.7 MB
+# for the page to download, for 4 ms more at start.
 #
 # generate.sh --icon DEST SIZE... renders the desktop icon (icon.svg) into
 # DEST/SIZE.png, SIZE x SIZE, for each SIZE; these stay compressed.
@@ -59,15 +61,18 @@ rasterise() {
   check_size "$out" "$w" "$h"
 }
 
-# render SOURCE.svg WIDTH HEIGHT OUTPUT.png: rasterise, then store uncompressed.
+# render SOURCE.svg WIDTH HEIGHT OUTPUT.png [compressed]: rasterise, then
+# store uncompressed, or compress at zlib's level 9.
 render() {
   local source=$1 w=$2 h=$3 out=$4
   rasterise "$source" "$w" "$h" "$out.rendered"
   # zlib level 0 and filter 0 make a stored file; -noreduce keeps the
   # pixel format that was rendered.
+  local storing=(-m 1 -l 0 -f 0)
+  [[ ${5-} == compressed ]] && storing=(-l 9)
   # pngcrush reports its work on stderr even when quiet: shown only on failure.
   local report
-  if ! report=$(pngcrush -q -force -noreduce -m 1 -l 0 -f 0 "$out.rendered" "$out" 2>&1); then
+  if ! report=$(pngcrush -q -force -noreduce "${storing[@]}" "$out.rendered" "$out" 2>&1); then
     echo "$report" >&2
     exit 1
   fi
@@ -88,7 +93,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 render "$art/field-tile.svg" 600 750 "$work/field-tile.png"
 cp "$art/field.svg" "$work/field.svg"
-render "$work/field.svg" 600 1500 "$dest/Field.png"
+render "$work/field.svg" 600 1500 "$dest/Field.png" compressed
 
 for n in 0 1; do render "$art/player-$n.svg" 70 100 "$dest/player/$n.png"; done
 render "$art/log-0.svg" 100 44 "$dest/log/0.png"

@@ -6,6 +6,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 
 const types = {
   ".html": "text/html; charset=utf-8",
@@ -19,8 +20,10 @@ const types = {
 
 // Serves `root`. The names in `missing` answer 404, as from a host that lost
 // them, `spoil` may change a file's bytes on their way, and `asked`, when
-// given, gets the name of each file asked for: all three for tests.
-export function serve(root, { port = 0, missing = new Set(), spoil = {}, asked = null } = {}) {
+// given, gets the name of each file asked for: all three for tests. With
+// `gzip`, every file goes gzipped (zlib's default level, as a host's would
+// be) to a browser that takes it: for the benchmark.
+export function serve(root, { port = 0, missing = new Set(), spoil = {}, asked = null, gzip = false } = {}) {
   const folder = path.resolve(root);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://host").pathname).replace(/^\/+/, "") || "mowlark.html";
@@ -32,10 +35,13 @@ export function serve(root, { port = 0, missing = new Set(), spoil = {}, asked =
       response.end("not found");
       return;
     }
-    const body = spoil[name] ? spoil[name](fs.readFileSync(file)) : fs.readFileSync(file);
+    let body = spoil[name] ? spoil[name](fs.readFileSync(file)) : fs.readFileSync(file);
+    const zipped = gzip && /\bgzip\b/.test(request.headers["accept-encoding"] ?? "");
+    if (zipped) body = zlib.gzipSync(body);
     response.writeHead(200, {
       "Content-Type": types[path.extname(file)] ?? "application/octet-stream",
       "Content-Length": body.length,
+      ...(zipped ? { "Content-Encoding": "gzip" } : {}),
     });
     response.end(body);
   });

@@ -21,10 +21,20 @@ bool BrowserClock::run_due_frames(const std::function<bool()>& frame) {
   while (!ended_ && due() && real() - tick_start < most_per_tick) {
     in_frame_ = true;
     frame_start_ = real();
+    const double started = frame_start_;  // frame_start_ moves on at a wait
+    const double game_start = game_;
+    // Judged as if this frame were the last one again: the next is due by
+    // the time this one ends, and the tick has the time left to run it.
+    const double end = started + last_cost_;
+    const bool next_runs = last_length_ >= 0 && game_ + last_length_ <= end && end - tick_start < most_per_tick;
+    will_show_ = !next_runs;
     ended_ = !frame();
     game_ = now();
+    last_length_ = game_ - game_start;
+    last_cost_ = real() - started;
     in_frame_ = false;
   }
+  will_show_ = true;
   // An ended game's last wait still runs out before the page says so.
   return !(ended_ && due());
 }

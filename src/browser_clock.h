@@ -36,6 +36,13 @@ class BrowserClock final : public Clock {
   // once the game has ended and real time has caught up with its last wait.
   bool run_due_frames(const std::function<bool()>& frame);
 
+  // Read by a running frame: false when another frame will follow it in the
+  // same tick, so that the page will never show it. It judges by the frame
+  // before (its length in the game's time and its real cost); the first
+  // frame, and any after one that ended the game, will show. When the guess
+  // is wrong the page shows the last frame drawn, a frame earlier.
+  [[nodiscard]] bool frame_will_show() const { return will_show_; }
+
   // While the page is hidden the game holds still, owing nothing for the
   // time it was away.
   void hide();
@@ -54,4 +61,7 @@ class BrowserClock final : public Clock {
   bool ended_ = false;
   double hidden_at_ = 0;
   bool hidden_ = false;
+  bool will_show_ = true;
+  double last_length_ = -1;  // the last frame's length in the game's time; -1 before the first
+  double last_cost_ = 0;     // and its real time
 };

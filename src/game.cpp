@@ -38,9 +38,10 @@ void draw_then_update(const SpriteGroup<T>& group, SDL_Renderer* screen) {
 // The strip as a picture of its colour, made once and drawn without
 // blending: the same pixels as filling the rectangle, for a fraction of the
 // cost on SDL's software renderer, which fills rows of 16 pixels or more with
-// streaming stores but copies an opaque picture's rows with a plain memcpy.
+// streaming stores but copies an opaque picture's rows. In the pictures'
+// format, so that a frame drawn in it copies the rows with a plain memcpy.
 Image strip_picture() {
-  SurfacePtr strip(SDL_CreateRGBSurfaceWithFormat(0, strip_width, Game::HEIGHT, 32, SDL_PIXELFORMAT_RGB888));
+  SurfacePtr strip(SDL_CreateRGBSurfaceWithFormat(0, strip_width, Game::HEIGHT, 32, picture_format()));
   if (!strip) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
   if (SDL_FillRect(strip.get(), nullptr, SDL_MapRGB(strip->format, strip_colour.r, strip_colour.g, strip_colour.b)) != 0) {
     fail_with_sdl_error("SDL_FillRect");
@@ -110,6 +111,14 @@ Font open_font(const std::string& path, int size) { return open_font(open_for_re
 
 void TextLabel::draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx,
                      int cy) {
+  const bool same_colour =
+      colour.r == colour_.r && colour.g == colour_.g && colour.b == colour_.b && colour.a == colour_.a;
+  if (!texture_ || text != text_ || font.face.get() != face_ || !same_colour) render(renderer, font, text, colour);
+  const SDL_Rect destination{cx - width_ / 2, cy - height_ / 2, width_, height_};
+  if (SDL_RenderCopy(renderer, texture_.get(), nullptr, &destination) != 0) fail_with_sdl_error("SDL_RenderCopy");
+}
+
+void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour) {
   // A font's glyphs can be drawn far larger than its size says (its units
   // per em shrunk, its outlines grown), and the rendered line would then
   // take gigabytes: it is measured first, from the glyphs' metrics alone.
@@ -117,25 +126,19 @@ void TextLabel::draw(SDL_Renderer* renderer, const Font& font, const std::string
   int line_height = 0;
   if (TTF_SizeUTF8(font.face.get(), text.c_str(), &line_width, &line_height) != 0) fail_with_sdl_error(font.name);
   check_picture_bound(font.name, "the line \"" + text + "\"", line_width, line_height);
-  SurfacePtr rendered(TTF_RenderUTF8_Blended(font.face.get(), text.c_str(), colour));
+  const SurfacePtr rendered(TTF_RenderUTF8_Blended(font.face.get(), text.c_str(), colour));
   if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
-  const int width = rendered->w;
-  const int height = rendered->h;
-  int texture_width = 0;
-  int texture_height = 0;
-  if (texture_) SDL_QueryTexture(texture_.get(), nullptr, nullptr, &texture_width, &texture_height);
-  if (width > texture_width || height > texture_height) {
-    texture_.reset(SDL_CreateTexture(renderer, rendered->format->format, SDL_TEXTUREACCESS_STREAMING,
-                                     std::max(width, texture_width), std::max(height, texture_height)));
-    if (!texture_) fail_with_sdl_error("SDL_CreateTexture");
-    SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
-  }
-  const SDL_Rect part{0, 0, width, height};
-  if (SDL_UpdateTexture(texture_.get(), &part, rendered->pixels, rendered->pitch) != 0) {
-    fail_with_sdl_error("SDL_UpdateTexture");
-  }
-  const SDL_Rect destination{cx - width / 2, cy - height / 2, width, height};
-  if (SDL_RenderCopy(renderer, texture_.get(), &part, &destination) != 0) fail_with_sdl_error("SDL_RenderCopy");
+  // In the pictures' format, so that the line blends onto the frame as they do.
+  const SurfacePtr converted(SDL_ConvertSurfaceFormat(rendered.get(), picture_format(), 0));
+  if (!converted) fail_with_sdl_error("SDL_ConvertSurfaceFormat");
+  texture_.reset(SDL_CreateTextureFromSurface(renderer, converted.get()));
+  if (!texture_) fail_with_sdl_error("SDL_CreateTextureFromSurface");
+  SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
+  text_ = text;
+  face_ = font.face.get();
+  colour_ = colour;
+  width_ = converted->w;
+  height_ = converted->h;
 }
 
 void draw_field(SDL_Renderer* renderer, const Image& field, int scroll) {

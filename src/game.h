@@ -55,17 +55,24 @@ Font open_font(FilePtr file, const std::string& name, int size);
 // Opens a TrueType font; a missing or unreadable file throws a GameError.
 Font open_font(const std::string& path, int size);
 
-// A line of text drawn centred on a point. The text is rendered afresh on
-// every draw; only the texture it is uploaded into is kept, made on first
-// use and made again only to grow, so that none is made each frame. A line
-// larger than a picture may be throws a GameError naming the font's file,
-// before it is rendered.
+// A line of text drawn centred on a point. The line is rendered, in the
+// pictures' format, and its texture made, only when its text, font or colour
+// differs from the last draw's: a score that stands still costs one copy a
+// frame. A line larger than a picture may be throws a GameError naming the
+// font's file, before it is rendered.
 class TextLabel {
  public:
   void draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx, int cy);
 
  private:
+  void render(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour);
+
   TexturePtr texture_;
+  std::string text_;
+  const TTF_Font* face_ = nullptr;
+  SDL_Color colour_{};
+  int width_ = 0;
+  int height_ = 0;
 };
 
 // Draws the field picture with its top edge at `scroll`, right of the strip

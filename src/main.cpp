@@ -110,6 +110,10 @@ int play() {
   SystemClock time;
   EngineRandom random(std::random_device{}());
 
+  // A driver that draws nowhere has no OpenGL worth asking about.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && !is_headless(driver)) {
+    prefer_software_drawing_without_a_gpu();
+  }
   const WindowPtr window = open_window();
   const RendererPtr screen = open_renderer(window.get());
 

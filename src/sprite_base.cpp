@@ -61,24 +61,18 @@ SDL_Texture* Image::texture(SDL_Renderer* renderer) const {
 }
 
 SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
+  TexturePtr& turned = turned_.at(static_cast<std::size_t>(quarters - 1));
+  if (turned) return turned.get();
   const bool sideways = quarters % 2 == 1;
   const int out_w = sideways ? height() : width();
   const int out_h = sideways ? width() : height();
-  if (!turned_) {
-    // Both turned shapes fit one texture of the larger extent each way.
-    const int side_w = std::max(width(), height());
-    // In the picture's own format and blend mode, so that its pixels are
-    // moved as they are.
-    turned_.reset(SDL_CreateTexture(renderer, surface_->format->format, SDL_TEXTUREACCESS_STREAMING, side_w, side_w));
-    if (!turned_) fail_with_sdl_error("SDL_CreateTexture");
-    SDL_BlendMode blending = SDL_BLENDMODE_BLEND;
-    SDL_GetSurfaceBlendMode(surface_.get(), &blending);
-    SDL_SetTextureBlendMode(turned_.get(), blending);
-  }
-  const SDL_Rect area{0, 0, out_w, out_h};
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(turned_.get(), &area, &pixels, &pitch) != 0) fail_with_sdl_error("SDL_LockTexture");
+  // In the picture's own format and blend mode, so that its pixels are
+  // moved as they are.
+  turned.reset(SDL_CreateTexture(renderer, surface_->format->format, SDL_TEXTUREACCESS_STATIC, out_w, out_h));
+  if (!turned) fail_with_sdl_error("SDL_CreateTexture");
+  SDL_BlendMode blending = SDL_BLENDMODE_BLEND;
+  SDL_GetSurfaceBlendMode(surface_.get(), &blending);
+  SDL_SetTextureBlendMode(turned.get(), blending);
   // Each destination row is one walk through the source, by the step from
   // the source of one pixel to that of its right-hand neighbour: along a
   // column for a sideways turn, backwards along a row for a half turn.
@@ -88,13 +82,14 @@ SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
   const int h = height();
   const auto offset_of = [&](SDL_Point from) { return from.y * source_pitch + from.x * 4; };
   const int step = offset_of(source_of(quarters, 1, 0, w, h)) - offset_of(source_of(quarters, 0, 0, w, h));
+  std::vector<Uint32> pixels(static_cast<std::size_t>(out_w) * static_cast<std::size_t>(out_h));
   for (int dy = 0; dy < out_h; ++dy) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + dy * pitch);
+    Uint32* row = pixels.data() + static_cast<std::ptrdiff_t>(dy) * out_w;
     const Uint8* first = source + offset_of(source_of(quarters, 0, dy, w, h));
     for (int dx = 0; dx < out_w; ++dx) std::memcpy(&row[dx], first + dx * step, sizeof(Uint32));
   }
-  SDL_UnlockTexture(turned_.get());
-  return turned_.get();
+  if (SDL_UpdateTexture(turned.get(), nullptr, pixels.data(), out_w * 4) != 0) fail_with_sdl_error("SDL_UpdateTexture");
+  return turned.get();
 }
 
 namespace {
@@ -102,6 +97,8 @@ namespace {
 // What no picture may exceed: largest_picture_side, lowered to the
 // renderer's largest texture by limit_pictures_to.
 SDL_Point picture_bound{largest_picture_side, largest_picture_side};
+
+Uint32 pictures_format = SDL_PIXELFORMAT_ARGB8888;
 
 constexpr Sint64 png_signature_size = 8;
 
@@ -143,19 +140,24 @@ bool png_cut_short(SDL_RWops* file) {
   return true;
 }
 
-// True when every pixel of an ARGB8888 surface is fully opaque.
+// True when every pixel of a 32-bit surface with alpha is fully opaque.
 bool every_pixel_opaque(const SDL_Surface& surface) {
+  const Uint32 alpha = surface.format->Amask;
   const auto* rows = static_cast<const Uint8*>(surface.pixels);
   for (int y = 0; y < surface.h; ++y) {
     const auto* row = reinterpret_cast<const Uint32*>(rows + y * surface.pitch);
     for (int x = 0; x < surface.w; ++x) {
-      if ((row[x] & 0xFF000000U) != 0xFF000000U) return false;
+      if ((row[x] & alpha) != alpha) return false;
     }
   }
   return true;
 }
 
 }  // namespace
+
+void keep_pictures_in(Uint32 format) { pictures_format = format; }
+
+Uint32 picture_format() { return pictures_format; }
 
 void limit_pictures_to(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
@@ -184,7 +186,7 @@ Image read_image(SDL_RWops* file, const std::string& name) {
   if (!loaded) fail_with_sdl_error(name);
   // One pixel format for every picture, the one textures are made from, so
   // that nothing is converted when it is drawn.
-  SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), pictures_format, 0));
   if (!converted) fail_with_sdl_error(name);
   // An opaque picture (the field) is drawn without blending, which gives the
   // same pixels for less work; its texture takes the surface's blend mode.

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -76,15 +77,23 @@ class Image {
   [[nodiscard]] SDL_Surface* surface() const { return surface_.get(); }
   // The picture as the renderer holds it, made on the first draw.
   SDL_Texture* texture(SDL_Renderer* renderer) const;
-  // The picture turned by `quarters` quarter turns counter-clockwise, its
-  // pixels rearranged afresh on every call into a texture kept for reuse.
+  // The picture turned by `quarters` (1 to 3) quarter turns counter-clockwise,
+  // its pixels rearranged on the first call for that turn into a texture kept
+  // with the picture.
   SDL_Texture* quarter_turned(SDL_Renderer* renderer, int quarters) const;
 
  private:
   SurfacePtr surface_;
   mutable TexturePtr texture_;
-  mutable TexturePtr turned_;
+  mutable std::array<TexturePtr, 3> turned_;
 };
+
+// The pixel format every picture is converted to once, as it is loaded:
+// ARGB8888 unless the front end chose another before the first load. The
+// frame is best drawn in the same format, so that pictures are copied or
+// blended, never converted, as they are drawn.
+void keep_pictures_in(Uint32 format);
+Uint32 picture_format();
 
 // The largest side of any picture the game loads. Its largest picture, the
 // field, is 600 x 1500: a header that declares more is a spoiled or foreign

@@ -3,8 +3,11 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "game.h"
@@ -54,4 +57,35 @@ RendererPtr open_renderer(SDL_Window* window) {
   RendererPtr screen(SDL_CreateRenderer(window, -1, 0));
   if (!screen) fail_with_sdl_error("SDL_CreateRenderer");
   return screen;
+}
+
+bool is_software_rasterizer(std::string_view opengl_renderer) {
+  std::string name(opengl_renderer);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("software rasterizer") != std::string::npos;
+}
+
+std::optional<std::string> opengl_renderer_name() {
+  const WindowPtr probe(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
+  if (!probe) return std::nullopt;
+  const std::unique_ptr<void, decltype(&SDL_GL_DeleteContext)> context(SDL_GL_CreateContext(probe.get()),
+                                                                       &SDL_GL_DeleteContext);
+  if (!context) return std::nullopt;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int gl_renderer = 0x1F01;  // GL_RENDERER
+  const unsigned char* name = get_string != nullptr ? get_string(gl_renderer) : nullptr;
+  if (name == nullptr) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(name));
+}
+
+void prefer_software_drawing_without_a_gpu() {
+  // A renderer asked for by name is not second-guessed, nor probed for.
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return;
+  const auto name = opengl_renderer_name();
+  if (!name || !is_software_rasterizer(*name)) return;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }

@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "sprite_base.h"
 
 // Starts the media layer and shuts it down again, whatever way the game ends.
@@ -27,3 +31,20 @@ WindowPtr open_window();
 // An accelerated renderer where there is one, and no vsync: the frame
 // limiter alone sets the game's speed.
 RendererPtr open_renderer(SDL_Window* window);
+
+// True for the name OpenGL gives a rasterizer that draws on the CPU
+// (Mesa's llvmpipe, softpipe or its older swrast).
+bool is_software_rasterizer(std::string_view opengl_renderer);
+
+// The name of the OpenGL renderer on this display, asked of a hidden window
+// of its own; nothing where there is no OpenGL.
+std::optional<std::string> opengl_renderer_name();
+
+// Where the only OpenGL is a software rasterizer, SDL's OpenGL renderer
+// costs the rasterizer's threads about ten times the CPU of SDL's software
+// renderer presenting its picture without GL, for the same picture: the
+// game is then drawn by the latter (SDL_RENDER_DRIVER "software",
+// SDL_FRAMEBUFFER_ACCELERATION off). A renderer named in SDL_RENDER_DRIVER,
+// or a framebuffer setting in the environment, is still SDL's to honour.
+// Decided once, before the window's renderer is opened.
+void prefer_software_drawing_without_a_gpu();

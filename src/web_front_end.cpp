@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -22,20 +24,54 @@ EM_JS(void, tell_page_game_failed, (const char* what), {
 // The game draws into a picture in memory, and the page shows it once a
 // browser tick: on WebGL every frame of a tick was drawn in full, though only
 // the last is seen, and at a few hundred frames a second that drawing was
-// more than the browser could do. The picture has the pixel format of the
-// game's own pictures, so that the field is copied, not converted, each
-// frame; the one conversion to the page's format is made when it is shown.
+// more than the browser could do. The picture, and every picture the game
+// loads, is in the page's own byte order (RGBA in memory), so that the field
+// is copied, not converted, each frame, and the canvas takes the frame from
+// memory as it is.
+constexpr Uint32 page_format = SDL_PIXELFORMAT_ABGR8888;
+
 SurfacePtr frame_picture() {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, page_format));
   if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
   SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_NONE);
   return picture;
 }
 
 RendererPtr open_renderer_on(SDL_Surface* picture) {
+  keep_pictures_in(page_format);
   RendererPtr screen(SDL_CreateSoftwareRenderer(picture));
   if (!screen) fail_with_sdl_error("SDL_CreateSoftwareRenderer");
   return screen;
+}
+
+// Puts the picture on the canvas with one putImageData, through a view of
+// the game's memory made again only when that memory has grown.
+EM_JS(void, put_on_canvas, (const void* pixels, int width, int height), {
+  let shown = Module['shownFrame'];
+  if (!shown || shown.memory !== HEAPU8.buffer || shown.pixels !== pixels) {
+    const view = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    shown = {memory : HEAPU8.buffer, pixels, image : new ImageData(view, width, height),
+             context : Module['canvas'].getContext('2d', {alpha : false})};
+    Module['shownFrame'] = shown;
+  }
+  shown.context.putImageData(shown.image, 0, 0);
+});
+
+// SDL's blending leaves an alpha a little under opaque at sprites' edges,
+// which a canvas would blend with what is under it: the frame on screen is
+// opaque, set two pixels at a time, and the canvas is told so.
+void make_opaque(SDL_Surface& picture) {
+  const std::uint64_t alpha = std::uint64_t{picture.format->Amask} * 0x1'0000'0001U;
+  for (int y = 0; y < picture.h; ++y) {
+    auto* row = static_cast<Uint8*>(picture.pixels) + y * picture.pitch;
+    for (int x = 0; x + 1 < picture.w; x += 2) {
+      std::uint64_t pair = 0;
+      std::memcpy(&pair, row + x * 4, sizeof pair);
+      pair |= alpha;
+      std::memcpy(row + x * 4, &pair, sizeof pair);
+    }
+    if (picture.w % 2 == 1) reinterpret_cast<Uint32*>(row)[picture.w - 1] |= picture.format->Amask;
+  }
 }
 
 // Everything the game needs, for as long as the page shows it.
@@ -57,10 +93,18 @@ void fail(const std::exception& error) {
 }
 
 void show(PageGame& page) {
-  SDL_Surface* window_surface = SDL_GetWindowSurface(page.window.get());
-  if (window_surface == nullptr) fail_with_sdl_error("SDL_GetWindowSurface");
-  if (SDL_BlitSurface(page.picture.get(), nullptr, window_surface, nullptr) != 0) fail_with_sdl_error("SDL_BlitSurface");
-  if (SDL_UpdateWindowSurface(page.window.get()) != 0) fail_with_sdl_error("SDL_UpdateWindowSurface");
+  SDL_Surface& picture = *page.picture;
+  make_opaque(picture);
+  put_on_canvas(picture.pixels, picture.w, picture.h);
+}
+
+// A frame that another follows before the page shows the picture runs in
+// full but draws nothing: its draws are clipped away.
+void draw_only_if_shown(PageGame& page) {
+  constexpr SDL_Rect nothing{0, 0, 0, 0};
+  if (SDL_RenderSetClipRect(page.screen.get(), page.time.frame_will_show() ? nullptr : &nothing) != 0) {
+    fail_with_sdl_error("SDL_RenderSetClipRect");
+  }
 }
 
 // One animation frame of the browser: the game's frames that are due, and
@@ -71,6 +115,7 @@ void browser_tick() {
     PageGame& page = *page_game;
     const auto shown_before = page.game.frames_presented;
     const bool going = page.time.run_due_frames([&page] {
+      draw_only_if_shown(page);
       page.game.frame();
       return page.game.run;
     });

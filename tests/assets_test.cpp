@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "game.h"
 #include "sprite_base.h"
 
 namespace {
@@ -68,6 +70,32 @@ TEST(Art, FramesOfASpriteShareOneSizeThatFitsThePlay) {
     EXPECT_GE(frames.front().width(), c.min_width) << c.folder;
     EXPECT_LE(frames.front().width(), c.max_width) << c.folder;
     EXPECT_LE(frames.front().height(), c.max_height) << c.folder;
+  }
+}
+
+// The game's font is cut down to the characters it draws: every line it
+// draws comes out as from the whole font, pixel for pixel.
+TEST(Art, TheCutFontDrawsTheGamesLinesAsTheWholeFontDoes) {
+  const FilePtr whole_file(SDL_RWFromFile(MOWLARK_WHOLE_FONT, "rb"));
+  if (!whole_file) GTEST_SKIP() << "the whole font is not at " << MOWLARK_WHOLE_FONT << " here";
+  for (const int size : {30, 50}) {
+    const FontPtr whole(TTF_OpenFont(MOWLARK_WHOLE_FONT, size));
+    const Font cut = open_font("Assets/OpenSans-Bold.ttf", size);
+    ASSERT_TRUE(whole) << TTF_GetError();
+    for (const char* line : {"Score: 0", "Score: 1234567890", "Score: -9223372036854775808", "GAME OVER"}) {
+      const SurfacePtr expected(TTF_RenderUTF8_Blended(whole.get(), line, SDL_Color{255, 255, 255, 255}));
+      const SurfacePtr drawn(TTF_RenderUTF8_Blended(cut.face.get(), line, SDL_Color{255, 255, 255, 255}));
+      ASSERT_TRUE(expected && drawn) << line;
+      ASSERT_EQ(drawn->w, expected->w) << line << " at " << size;
+      ASSERT_EQ(drawn->h, expected->h) << line << " at " << size;
+      for (int y = 0; y < drawn->h; ++y) {
+        ASSERT_EQ(std::memcmp(static_cast<const Uint8*>(drawn->pixels) + y * drawn->pitch,
+                              static_cast<const Uint8*>(expected->pixels) + y * expected->pitch,
+                              static_cast<std::size_t>(drawn->w) * 4),
+                  0)
+            << line << " at " << size << ", row " << y;
+      }
+    }
   }
 }
 

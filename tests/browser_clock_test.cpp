@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "support.h"
 
@@ -121,6 +123,35 @@ TEST(BrowserClock, AnEndedGameStopsTheLoopOnceItsLastWaitHasPassed) {
   page.real += 20;
   EXPECT_FALSE(page.time.run_due_frames(last_frame));
   EXPECT_EQ(frames, 1);
+}
+
+// Only the last frame of a tick is shown, so the others need not be drawn:
+// with frames that cost the same each time, the last is always told it will
+// show, and the rest, once the frames' length is known, that they will not.
+TEST(BrowserClock, OnlyTheFrameATickEndsOnIsToldItWillShow) {
+  struct Case {
+    std::int64_t fps;
+    double work;
+  };
+  for (const Case& run : {Case{60, 0.25}, Case{260, 0.25}, Case{1000, 0.25}, Case{1010, 0.5}, Case{1000, 5}}) {
+    Page page;
+    page.fps = run.fps;
+    page.work = run.work;
+    int undrawn_shown = 0;
+    int drawn_hidden = 0;  // frames told they will show that did not, less the first tick's
+    for (int tick = 0; tick < 120; ++tick) {
+      std::vector<bool> told;
+      page.time.run_due_frames([&] {
+        told.push_back(page.time.frame_will_show());
+        return page.frame();
+      });
+      if (!told.empty() && !told.back()) ++undrawn_shown;
+      if (tick > 0 && !told.empty()) drawn_hidden += static_cast<int>(std::count(told.begin(), told.end() - 1, true));
+      page.real += 1000.0 / 60;
+    }
+    EXPECT_EQ(undrawn_shown, 0) << run.fps << " fps, frames of " << run.work << " ms";
+    EXPECT_EQ(drawn_hidden, 0) << run.fps << " fps, frames of " << run.work << " ms";
+  }
 }
 
 // The real game on the browser clock: its frames and its field advance at
