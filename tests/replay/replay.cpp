@@ -87,7 +87,7 @@ std::size_t group_index(const std::string& group) {
 }
 
 SurfacePtr frame_picture() {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ABGR8888));
   if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
   return picture;
 }
