@@ -127,8 +127,9 @@ Recording record(std::uint64_t game_seed, std::int64_t frames, const PlayerStyle
   ScriptedPlayer player(style);
   while (playback.frames_played() < frames && playback.game().run) {
     const auto events = player.decide(playback.game(), playback.frames_played());
+    for (const auto& event : events) push_key(event);
     recording.events.insert(recording.events.end(), events.begin(), events.end());
-    playback.frame(events);
+    playback.frame();
   }
   recording.frames = playback.frames_played();
   return recording;

@@ -98,6 +98,8 @@ RendererPtr renderer_on(SDL_Surface* picture) {
   return screen;
 }
 
+}  // namespace
+
 void push_key(const KeyEvent& event) {
   SDL_Event pushed{};
   pushed.type = event.down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -106,7 +108,11 @@ void push_key(const KeyEvent& event) {
   if (SDL_PushEvent(&pushed) < 0) fail_with_sdl_error("SDL_PushEvent");
 }
 
-}  // namespace
+void KeyFeed::push_due(std::int64_t frame) {
+  for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
+    if (events_[next_].frame == frame) push_key(events_[next_]);
+  }
+}
 
 Recording parse_recording(const std::string& text) {
   Recording recording;
@@ -155,8 +161,7 @@ Playback::Playback(std::uint64_t seed)
       detail_(describe_groups(game_)),
       previous_detail_(detail_) {}
 
-std::string Playback::frame(const std::vector<KeyEvent>& events) {
-  for (const auto& event : events) push_key(event);
+std::string Playback::frame() {
   game_.frame();
   previous_detail_ = std::move(detail_);
   detail_ = describe_groups(game_);

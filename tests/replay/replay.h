@@ -47,6 +47,21 @@ struct Recording {
   std::vector<KeyEvent> events;
 };
 
+// Puts a key event on SDL's queue, for the game's event pass to read.
+void push_key(const KeyEvent& event);
+
+// Hands a recording's key events to SDL frame by frame.
+class KeyFeed {
+ public:
+  explicit KeyFeed(const std::vector<KeyEvent>& events) : events_(events) {}
+  // Pushes the events of `frame`; frames are asked for in order.
+  void push_due(std::int64_t frame);
+
+ private:
+  const std::vector<KeyEvent>& events_;
+  std::size_t next_ = 0;
+};
+
 // Reads a recording's text ("seed N", "frames N", then "FRAME down|up KEY"
 // a line, with SDL's key names); a line it cannot read throws a GameError.
 Recording parse_recording(const std::string& text);
@@ -65,8 +80,8 @@ class Playback {
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 
-  // Pushes the events given, plays one frame and returns its line.
-  std::string frame(const std::vector<KeyEvent>& events);
+  // Plays one frame, its key events already pushed, and returns its line.
+  std::string frame();
   [[nodiscard]] std::int64_t frames_played() const { return played_; }
   [[nodiscard]] Game& game() { return game_; }
   // The sprites of one group as the line's digest of it reads them.
@@ -92,14 +107,10 @@ class Playback {
 // returns false to stop early). Returns the frames played.
 template <typename Each>
 std::int64_t play(const Recording& recording, Playback& playback, Each each) {
-  std::size_t next = 0;
-  std::vector<KeyEvent> due;
+  KeyFeed keys(recording.events);
   while (playback.frames_played() < recording.frames && playback.game().run) {
-    due.clear();
-    for (; next < recording.events.size() && recording.events[next].frame == playback.frames_played(); ++next) {
-      due.push_back(recording.events[next]);
-    }
-    if (!each(playback.frame(due))) break;
+    keys.push_due(playback.frames_played());
+    if (!each(playback.frame())) break;
   }
   return playback.frames_played();
 }
