@@ -20,7 +20,17 @@ std::string hex(Uint32 value) {
   return text.data();
 }
 
-Uint32 crc_of(const std::string& text) { return SDL_crc32(0, text.data(), text.size()); }
+// FNV-1a: SDL's CRC-32 goes bit by bit, and took most of a replay's time
+// over the pictures' pixels.
+constexpr Uint32 fnv_basis = 2166136261U;
+Uint32 fnv1a(Uint32 digest, const Uint8* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) digest = (digest ^ bytes[i]) * 16777619U;
+  return digest;
+}
+
+Uint32 digest_of(const std::string& text) {
+  return fnv1a(fnv_basis, reinterpret_cast<const Uint8*>(text.data()), text.size());
+}
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -59,13 +69,13 @@ std::string pixel_digests(const SDL_Surface& picture) {
   const auto row_bytes = static_cast<std::size_t>(tile_width) * 4;
   for (int row = 0; row < tile_rows; ++row) {
     for (int column = 0; column < tile_columns; ++column) {
-      Uint32 crc = 0;
+      Uint32 digest = fnv_basis;
       for (int y = row * tile_height; y < (row + 1) * tile_height; ++y) {
         const auto* start = static_cast<const Uint8*>(picture.pixels) + y * picture.pitch + column * tile_width * 4;
-        crc = SDL_crc32(crc, start, row_bytes);
+        digest = fnv1a(digest, start, row_bytes);
       }
       if (!digests.empty()) digests += ',';
-      digests += hex(crc);
+      digests += hex(digest);
     }
   }
   return digests;
@@ -171,9 +181,9 @@ std::string Playback::frame() {
   std::replace(written.begin(), written.end(), '\n', ',');
   if (!written.empty()) written.pop_back();
   std::string line = std::to_string(played_) + " " + (written.empty() ? "-" : written) + " " +
-                     std::to_string(game_.score_value) + " " + std::to_string(game_.fps) + " " + hex(crc_of(detail_[0])) +
-                     " " + std::to_string(game_.enemy_group.size()) + ":" + hex(crc_of(detail_[1])) + " " +
-                     std::to_string(game_.arrow_group.size()) + ":" + hex(crc_of(detail_[2]));
+                     std::to_string(game_.score_value) + " " + std::to_string(game_.fps) + " " + hex(digest_of(detail_[0])) +
+                     " " + std::to_string(game_.enemy_group.size()) + ":" + hex(digest_of(detail_[1])) + " " +
+                     std::to_string(game_.arrow_group.size()) + ":" + hex(digest_of(detail_[2]));
   if (played_ % pixel_every == 0) {
     line += ' ';
     line += pixel_digests(*picture_);
