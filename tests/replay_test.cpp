@@ -104,10 +104,11 @@ TEST_F(ReplayCheck, ADivergenceNamesTheFirstFrameAndWhatDiffers) {
     EXPECT_EQ(report.rfind("frame " + std::to_string(each.frame) + " differs from the recording:\n", 0), 0U) << report;
     EXPECT_NE(report.find(each.named), std::string::npos) << report;
   }
-  // A sprite's group is shown as it is, and as it was when all agreed.
+  // The group's sprites that changed since the frame before are named, as
+  // they were and as they are: the mower, steering left, moved 5 pixels.
   const auto report = report_against(with_field(played, 12, 4, "00000000"));
-  EXPECT_NE(report.find("replayed now: player tilted 30 "), std::string::npos) << report;
-  EXPECT_NE(report.find("a frame before, when all agreed: player tilted 30 "), std::string::npos) << report;
+  EXPECT_NE(report.find("      #0 player tilted 30 "), std::string::npos) << report;
+  EXPECT_NE(report.find(" -> player tilted 30 "), std::string::npos) << report;
 }
 
 TEST_F(ReplayCheck, AReplayOfAnotherLengthDiffers) {

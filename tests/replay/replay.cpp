@@ -108,6 +108,28 @@ RendererPtr renderer_on(SDL_Surface* picture) {
   return screen;
 }
 
+// A group's sprites as the replay has them, and which of them changed since
+// the frame before, when the replay still agreed with the recording.
+std::vector<std::string> sprites_of(const std::string& detail) {
+  std::vector<std::string> sprites;
+  for (auto sprite : split(detail, ';')) {
+    sprite.erase(0, sprite.find_first_not_of(' '));
+    if (!sprite.empty()) sprites.push_back(sprite);
+  }
+  return sprites;
+}
+
+void report_group(const std::string& before, const std::string& now, std::ostream& report) {
+  const auto was = sprites_of(before);
+  const auto is = sprites_of(now);
+  report << "    changed since the frame before, which agreed:\n";
+  for (std::size_t sprite = 0; sprite < std::max(was.size(), is.size()); ++sprite) {
+    const std::string old_one = sprite < was.size() ? was[sprite] : "(none)";
+    const std::string new_one = sprite < is.size() ? is[sprite] : "(none)";
+    if (old_one != new_one) report << "      #" << sprite << " " << old_one << " -> " << new_one << "\n";
+  }
+}
+
 }  // namespace
 
 void push_key(const KeyEvent& event) {
@@ -235,8 +257,7 @@ bool check(const Recording& recording, const std::string& expected, std::ostream
       report << "  " << difference << "\n";
       for (const char* group : group_names) {
         if (difference.starts_with(std::string(group) + ":")) {
-          report << "    replayed now: " << playback.group_detail(group) << "\n"
-                 << "    a frame before, when all agreed: " << playback.previous_group_detail(group) << "\n";
+          report_group(playback.previous_group_detail(group), playback.group_detail(group), report);
         }
       }
     }
