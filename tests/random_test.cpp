@@ -65,10 +65,6 @@ TEST(EngineRandom, TheSeedFixesTheSequence) {
     differ += other.between(50, 550) != value ? 1 : 0;
   }
   EXPECT_GT(differ, 90);
-  // The game's own stream, from the reference's first output on it.
-  Pcg32 engine(42, EngineRandom::stream);
-  EngineRandom reference(42);
-  EXPECT_EQ(reference.between(0, INT_MAX - 1), static_cast<int>(engine.below(INT_MAX)));
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ std::size_t group_index(const std::string& group) {
   return static_cast<std::size_t>(found - group_names.begin());
 }
 
+// The picture is in RGBA byte order. SDL blends the game's ARGB pictures
+// into an ARGB target with an MMX routine where the processor has MMX and a
+// C routine elsewhere, which round differently; into an RGBA target it
+// blends with the one C routine on every processor.
 SurfacePtr frame_picture() {
   SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ABGR8888));
   if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
