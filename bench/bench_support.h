@@ -16,22 +16,12 @@
 #include <unistd.h>
 
 #include "game.h"
+#include "replay.h"
 
 namespace bench {
 
-// Time moves only when the game sleeps: a wait is over at once, and nothing
-// is kept of it, so a run of any length needs no more memory.
-class InstantClock final : public Clock {
- public:
-  std::uint64_t ticks() override { return static_cast<std::uint64_t>(moment_); }
-  double now() override { return moment_; }
-  void sleep_until(double moment) override {
-    if (moment > moment_) moment_ = moment;
-  }
-
- private:
-  double moment_ = 0;
-};
+// Time moves only when the game sleeps, as in a replay.
+using InstantClock = replay::InstantClock;
 
 // The top of every range: the highest roll, the rightmost release, arrows
 // pointing up.

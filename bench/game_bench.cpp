@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 
 #include "bench_support.h"
 #include "pacing.h"
+#include "replay.h"
 
 namespace {
 
@@ -119,6 +121,42 @@ void busy_scene(benchmark::State& state) {
       game.enemy_group.size() != bench::BusyScene::obstacles || game.mower->angle == 0 || !game.run) {
     state.SkipWithError("the busy scene did not hold");
   }
+}
+
+// ---- 3b. a recorded game, replayed: every frame of a real game in turn ----
+
+// The game of a recording on the benchmark's renderer, with its seed.
+struct ReplayedGame {
+  ReplayedGame(SDL_Renderer* target, const replay::Recording& recording)
+      : random(recording.seed),
+        game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), target), clock, random, out),
+        keys(recording.events) {}
+
+  replay::InstantClock clock;
+  EngineRandom random;
+  std::ostringstream out;
+  Game game;
+  replay::KeyFeed keys;
+  std::int64_t frame = 0;
+};
+
+void replayed_game(benchmark::State& state) {
+  std::ifstream file(MOWLARK_BENCH_GAME);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto recording = replay::parse_recording(text);
+  auto replayed = std::make_unique<ReplayedGame>(screen, recording);
+  for (auto _ : state) {
+    // At the recording's end the game starts again, untimed.
+    if (replayed->frame == recording.frames || !replayed->game.run) {
+      state.PauseTiming();
+      replayed.reset();
+      replayed = std::make_unique<ReplayedGame>(screen, recording);
+      state.ResumeTiming();
+    }
+    replayed->keys.push_due(replayed->frame++);
+    replayed->game.frame();
+  }
+  state.counters["frames_of_the_game"] = static_cast<double>(recording.frames);
 }
 
 // ---- 4. the reward frame: an ent hit (four arrows made) and an ent released ----
@@ -383,6 +421,7 @@ void register_benchmarks() {
   scene("floor", floor_frame);
   scene("start_up_scene", start_up_scene);
   scene("busy_scene", busy_scene);
+  scene("replayed_game", replayed_game);
   benchmark::RegisterBenchmark("reward_frame", reward_frame)
       ->Unit(benchmark::kMicrosecond)
       ->UseManualTime()

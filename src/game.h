@@ -9,32 +9,14 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "clock.h"
 #include "enemy.h"
 #include "minigame.h"
 #include "player.h"
+#include "random.h"
 #include "sprite_base.h"
-
-// Whole numbers drawn uniformly from a closed range.
-class Random {
- public:
-  virtual ~Random() = default;
-  virtual int between(int low, int high) = 0;
-};
-
-class EngineRandom final : public Random {
- public:
-  explicit EngineRandom(std::uint64_t seed) : engine_(seed) {}
-  int between(int low, int high) override {
-    return std::uniform_int_distribution<int>(low, high)(engine_);
-  }
-
- private:
-  std::mt19937_64 engine_;
-};
 
 struct FontDeleter {
   void operator()(TTF_Font* font) const { TTF_CloseFont(font); }

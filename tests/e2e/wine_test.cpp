@@ -86,7 +86,7 @@ TEST(WindowsZip, HoldsOneWindowProgramWithItsIconAndVersionTheArtTheLicencesAndA
   const fs::path game = unpack_zip(place.path());
   std::set<std::string> expected = {"mowlark.exe", "README.txt"};
   for (const char* licence : {"SDL2", "SDL2-hidapi", "SDL2-yuv2rgb", "SDL2_image", "SDL2_ttf", "stb", "FreeType",
-                              "mingw-w64-runtime", "gcc-runtime", "OpenSans", "Apache-2.0"}) {
+                              "HarfBuzz", "mingw-w64-runtime", "gcc-runtime", "OpenSans", "Apache-2.0"}) {
     expected.insert("licenses/" + std::string(licence) + ".txt");
   }
   for (const auto& art : files_under(build_directory() / "Assets")) expected.insert("Assets/" + art);
@@ -105,6 +105,7 @@ TEST(WindowsZip, HoldsOneWindowProgramWithItsIconAndVersionTheArtTheLicencesAndA
   EXPECT_THAT(readme, HasSubstr("A, S, D, W")) << readme;
   EXPECT_THAT(readme, HasSubstr("\r\n")) << "Notepad's line ends";
   EXPECT_THAT(read_file(game / "licenses/FreeType.txt"), HasSubstr("The FreeType Project LICENSE"));
+  EXPECT_THAT(read_file(game / "licenses/HarfBuzz.txt"), HasSubstr("HarfBuzz is licensed"));
   EXPECT_THAT(read_file(game / "licenses/stb.txt"), HasSubstr("MIT License"));
   EXPECT_THAT(read_file(game / "licenses/Apache-2.0.txt"), HasSubstr("Apache License"));
 }
