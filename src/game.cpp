@@ -141,6 +141,18 @@ void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::stri
   height_ = converted->h;
 }
 
+SurfacePtr frame_picture(Uint32 format) {
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, format));
+  if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
+  return picture;
+}
+
+RendererPtr software_renderer_on(SDL_Surface* picture) {
+  RendererPtr screen(SDL_CreateSoftwareRenderer(picture));
+  if (!screen) fail_with_sdl_error("SDL_CreateSoftwareRenderer");
+  return screen;
+}
+
 void draw_field(SDL_Renderer* renderer, const Image& field, int scroll) {
   // The strip drawn next covers the field's left edge, so the field is drawn
   // right of it only: the frame shows the same pixels, none drawn twice.

@@ -57,6 +57,11 @@ class TextLabel {
   int height_ = 0;
 };
 
+// A picture of the game's size in `format`, and SDL's software renderer
+// drawing into it: the frame of a front end that shows it itself.
+SurfacePtr frame_picture(Uint32 format);
+RendererPtr software_renderer_on(SDL_Surface* picture);
+
 // Draws the field picture with its top edge at `scroll`, right of the strip
 // that covers its left edge.
 void draw_field(SDL_Renderer* renderer, const Image& field, int scroll);

@@ -30,18 +30,9 @@ EM_JS(void, tell_page_game_failed, (const char* what), {
 // memory as it is.
 constexpr Uint32 page_format = SDL_PIXELFORMAT_ABGR8888;
 
-SurfacePtr frame_picture() {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, page_format));
-  if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
-  SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_NONE);
-  return picture;
-}
-
 RendererPtr open_renderer_on(SDL_Surface* picture) {
   keep_pictures_in(page_format);
-  RendererPtr screen(SDL_CreateSoftwareRenderer(picture));
-  if (!screen) fail_with_sdl_error("SDL_CreateSoftwareRenderer");
-  return screen;
+  return software_renderer_on(picture);
 }
 
 // Puts the picture on the canvas with one putImageData, through a view of
@@ -78,7 +69,7 @@ void make_opaque(SDL_Surface& picture) {
 struct PageGame {
   MediaLayer media;
   WindowPtr window = open_window();
-  SurfacePtr picture = frame_picture();
+  SurfacePtr picture = frame_picture(page_format);
   RendererPtr screen = open_renderer_on(picture.get());
   BrowserClock time{[] { return emscripten_get_now(); }};
   EngineRandom random{std::random_device{}()};

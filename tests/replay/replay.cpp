@@ -100,17 +100,7 @@ std::size_t group_index(const std::string& group) {
 // into an ARGB target with an MMX routine where the processor has MMX and a
 // C routine elsewhere, which round differently; into an RGBA target it
 // blends with the one C routine on every processor.
-SurfacePtr frame_picture() {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ABGR8888));
-  if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
-  return picture;
-}
-
-RendererPtr renderer_on(SDL_Surface* picture) {
-  RendererPtr screen(SDL_CreateSoftwareRenderer(picture));
-  if (!screen) fail_with_sdl_error("SDL_CreateSoftwareRenderer");
-  return screen;
-}
+constexpr Uint32 replay_format = SDL_PIXELFORMAT_ABGR8888;
 
 // A group's sprites as the replay has them, and which of them changed since
 // the frame before, when the replay still agreed with the recording.
@@ -190,8 +180,8 @@ std::string format_recording(const Recording& recording) {
 }
 
 Playback::Playback(std::uint64_t seed)
-    : picture_(frame_picture()),
-      screen_(renderer_on(picture_.get())),
+    : picture_(frame_picture(replay_format)),
+      screen_(software_renderer_on(picture_.get())),
       random_(seed),
       game_((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), screen_.get()), clock_, random_, lines_),
       detail_(describe_groups(game_)),
