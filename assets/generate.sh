@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders Mowlark's art from assets/art/*.svg.
 #
-# generate.sh DEST renders the game's pictures into the folder DEST:
+# generate.sh [--all-compressed] DEST renders the game's pictures into the
+# folder DEST:
 #   DEST/Field.png              600 x 1500, two stacked copies of the lawn tile
 #   DEST/player/{0,1}.png       70 x 100
 #   DEST/log/0.png              100 x 44
@@ -11,7 +12,9 @@
 # its frames from disk each time one is made, in the middle of play, and such
 # a file decodes in half the time of a compressed one. The field is decoded
 # once, at start: it is compressed (zlib level 9), 0.3 MB in place of 2.7 MB
-# for the page to download, for 4 ms more at start.
+# for the page to download, for 4 ms more at start. With --all-compressed
+# (the page's build) the sprites are compressed too: on a phone's network
+# their 0.2 MB cost more than decoding them does.
 #
 # generate.sh --icon DEST SIZE... renders the desktop icon (icon.svg) into
 # DEST/SIZE.png, SIZE x SIZE, for each SIZE; these stay compressed.
@@ -21,10 +24,15 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 DEST | $0 --icon DEST SIZE..." >&2
+  echo "usage: $0 [--all-compressed] DEST | $0 --icon DEST SIZE..." >&2
   exit 2
 }
 icon_sizes=()
+sprites=stored
+if [[ ${1-} == --all-compressed ]]; then
+  sprites=compressed
+  shift
+fi
 if [[ ${1-} == --icon ]]; then
   [[ $# -ge 3 ]] || usage
   icon_sizes=("${@:3}")
@@ -95,7 +103,7 @@ render "$art/field-tile.svg" 600 750 "$work/field-tile.png"
 cp "$art/field.svg" "$work/field.svg"
 render "$work/field.svg" 600 1500 "$dest/Field.png" compressed
 
-for n in 0 1; do render "$art/player-$n.svg" 70 100 "$dest/player/$n.png"; done
-render "$art/log-0.svg" 100 44 "$dest/log/0.png"
-for n in 0 1 2 3; do render "$art/ent-$n.svg" 80 96 "$dest/ent/$n.png"; done
-for n in 0 1; do render "$art/arrows-$n.svg" 64 64 "$dest/arrows/$n.png"; done
+for n in 0 1; do render "$art/player-$n.svg" 70 100 "$dest/player/$n.png" $sprites; done
+render "$art/log-0.svg" 100 44 "$dest/log/0.png" $sprites
+for n in 0 1 2 3; do render "$art/ent-$n.svg" 80 96 "$dest/ent/$n.png" $sprites; done
+for n in 0 1; do render "$art/arrows-$n.svg" 64 64 "$dest/arrows/$n.png" $sprites; done

@@ -11,7 +11,8 @@ const cacheName = "mowlark-" + build;
 // The page's files, those whose digest names the build (stamp_page.cmake).
 const files = [
   "mowlark.html", "mowlark.js", "mowlark.wasm", "mowlark.data",
-  "mowlark.webmanifest", "arrow.svg", "icons/192.png", "icons/512.png",
+  "mowlark.webmanifest", "arrow.svg", "icons/48.png", "icons/192.png",
+  "icons/512.png",
 ];
 const address = (name) => new URL(name, self.location).href;
 const addresses = new Set(files.map(address));

@@ -13,14 +13,15 @@ endforeach()
 file(COPY_FILE ${SOURCE}/mowlark.webmanifest ${PAGE}/mowlark.webmanifest ONLY_IF_DIFFERENT)
 file(COPY_FILE ${ARROW} ${PAGE}/arrow.svg ONLY_IF_DIFFERENT)
 file(MAKE_DIRECTORY ${PAGE}/icons)
-foreach(size 192 512)
+foreach(size 48 192 512)
   file(COPY_FILE ${ICONS}/${size}.png ${PAGE}/icons/${size}.png ONLY_IF_DIFFERENT)
 endforeach()
 
 # The files the worker keeps (its list of `files`), the page and worker as written.
 set(digests "")
 foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
-    ${PAGE}/mowlark.data ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${PAGE}/icons/192.png ${PAGE}/icons/512.png)
+    ${PAGE}/mowlark.data ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${PAGE}/icons/48.png
+    ${PAGE}/icons/192.png ${PAGE}/icons/512.png)
   file(SHA256 ${file} digest)
   string(APPEND digests ${digest})
 endforeach()
