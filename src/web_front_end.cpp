@@ -37,7 +37,7 @@ RendererPtr open_renderer_on(SDL_Surface* picture) {
 // Puts the picture on the canvas with one putImageData, through a view of
 // the game's memory made again only when that memory has grown. The canvas
 // is desynchronized, so that the browser shows it with less work on the main
-// thread: with the CPU slowed, a quarter of that thread's time less.
+// thread: with the CPU slowed, about a fifth of that thread's time less.
 EM_JS(void, put_on_canvas, (const void* pixels, int width, int height), {
   let shown = Module['shownFrame'];
   if (!shown || shown.memory !== HEAPU8.buffer || shown.pixels !== pixels) {
