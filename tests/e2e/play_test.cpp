@@ -130,8 +130,10 @@ TEST_F(Play, AFallingLogShowsOnTheField) {
     Image grab = x().grab(window());
     for (const Obstacle& obstacle : find_obstacles(grab)) {
       // Wholly in view: below the score, right of the strip (obstacles are
-      // looked for only right of the arrows), above the mower.
-      const bool whole = obstacle.seen.y >= 100 && obstacle.seen.x >= strip_width && obstacle.bottom() <= 560;
+      // looked for only right of the arrows), above the mower, and left of
+      // the window's edge (a log released right of x 506 runs past it).
+      const bool whole = obstacle.seen.y >= 100 && obstacle.seen.x >= strip_width && obstacle.bottom() <= 560 &&
+                         obstacle.seen.x + obstacle.seen.width < game_window_size.width;
       if (obstacle.kind == Obstacle::Kind::log && whole) log = obstacle;
     }
     if (log) seen = std::move(grab);
