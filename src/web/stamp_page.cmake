@@ -3,8 +3,8 @@
 # writes the build's name into the page and the worker. The name is a digest
 # of every file the worker keeps, so any change to any of them is a new build.
 #
-# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DICONS=DIR -DPAGE=DIR -P stamp_page.cmake
-foreach(variable SOURCE ARROW ICONS PAGE)
+# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DICONS=DIR "-DICON_SIZES=48 192 ..." -DPAGE=DIR -P stamp_page.cmake
+foreach(variable SOURCE ARROW ICONS ICON_SIZES PAGE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "stamp_page.cmake needs -D${variable}=")
   endif()
@@ -13,15 +13,17 @@ endforeach()
 file(COPY_FILE ${SOURCE}/mowlark.webmanifest ${PAGE}/mowlark.webmanifest ONLY_IF_DIFFERENT)
 file(COPY_FILE ${ARROW} ${PAGE}/arrow.svg ONLY_IF_DIFFERENT)
 file(MAKE_DIRECTORY ${PAGE}/icons)
-foreach(size 48 192 512)
+separate_arguments(ICON_SIZES)
+set(icons "")
+foreach(size ${ICON_SIZES})
   file(COPY_FILE ${ICONS}/${size}.png ${PAGE}/icons/${size}.png ONLY_IF_DIFFERENT)
+  list(APPEND icons ${PAGE}/icons/${size}.png)
 endforeach()
 
 # The files the worker keeps (its list of `files`), the page and worker as written.
 set(digests "")
 foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
-    ${PAGE}/mowlark.data ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${PAGE}/icons/48.png
-    ${PAGE}/icons/192.png ${PAGE}/icons/512.png)
+    ${PAGE}/mowlark.data ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${icons})
   file(SHA256 ${file} digest)
   string(APPEND digests ${digest})
 endforeach()
