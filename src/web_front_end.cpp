@@ -7,9 +7,17 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <stdexcept>
 
 #include "browser_clock.h"
 #include "startup.h"
+
+// How the page shows the picture (page_canvas.js): the canvas is readied
+// once for pictures of a size, and then given each one as it is in memory.
+extern "C" {
+int page_canvas_open(int width, int height);
+void page_canvas_put(const void* pixels);
+}
 
 namespace {
 
@@ -21,12 +29,12 @@ EM_JS(void, tell_page_game_failed, (const char* what), {
 });
 
 // The game draws into a picture in memory, and the page shows it once a
-// browser tick: on WebGL every frame of a tick was drawn in full, though only
-// the last is seen, and at a few hundred frames a second that drawing was
-// more than the browser could do. The picture, and every picture the game
-// loads, is in the page's own byte order (RGBA in memory), so that the field
-// is copied, not converted, each frame, and the canvas takes the frame from
-// memory as it is.
+// browser tick: with SDL's own WebGL renderer every frame of a tick was drawn
+// in full, though only the last is seen, and at a few hundred frames a second
+// that drawing was more than the browser could do. The picture, and every
+// picture the game loads, is in the page's own byte order (RGBA in memory),
+// so that the field is copied, not converted, each frame, and the canvas
+// takes the frame from memory as it is.
 constexpr Uint32 page_format = SDL_PIXELFORMAT_ABGR8888;
 
 RendererPtr open_renderer_on(SDL_Surface* picture) {
@@ -34,24 +42,17 @@ RendererPtr open_renderer_on(SDL_Surface* picture) {
   return software_renderer_on(picture);
 }
 
-// Puts the picture on the canvas with one putImageData, through a view of
-// the game's memory made again only when that memory has grown. The canvas
-// is desynchronized, so that the browser shows it with less work on the main
-// thread: with the CPU slowed, about a fifth of that thread's time less.
-EM_JS(void, put_on_canvas, (const void* pixels, int width, int height), {
-  let shown = Module['shownFrame'];
-  if (!shown || shown.memory !== HEAPU8.buffer || shown.pixels !== pixels) {
-    const view = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    shown = {memory : HEAPU8.buffer, pixels, image : new ImageData(view, width, height),
-             context : Module['canvas'].getContext('2d', {alpha : false, desynchronized : true})};
-    Module['shownFrame'] = shown;
-  }
-  shown.context.putImageData(shown.image, 0, 0);
-});
+// True when the canvas shows the picture's alpha, which the frame must then
+// set opaque first; through WebGL it does not.
+bool open_canvas_for(const SDL_Surface& picture) {
+  const int opened = page_canvas_open(picture.w, picture.h);
+  if (opened < 0) throw std::runtime_error("the browser could not draw on the page's canvas");
+  return opened == 1;
+}
 
 // SDL's blending leaves an alpha a little under opaque at sprites' edges,
-// which a canvas would blend with what is under it: the frame on screen is
-// opaque, set four pixels at a time, and the canvas is told so.
+// which a 2D canvas would blend with what is under it: the frame is set
+// opaque, four pixels at a time.
 void make_opaque(SDL_Surface& picture) {
   const Uint32 alpha = picture.format->Amask;
   const v128_t alphas = wasm_u32x4_splat(alpha);
@@ -72,6 +73,7 @@ struct PageGame {
   WindowPtr window = open_window();
   SurfacePtr picture = frame_picture(page_format);
   RendererPtr screen = open_renderer_on(picture.get());
+  bool canvas_shows_alpha = open_canvas_for(*picture);
   BrowserClock time{[] { return emscripten_get_now(); }};
   EngineRandom random{std::random_device{}()};
   Game game{screen.get(), time, random, std::cout};
@@ -86,8 +88,8 @@ void fail(const std::exception& error) {
 
 void show(PageGame& page) {
   SDL_Surface& picture = *page.picture;
-  make_opaque(picture);
-  put_on_canvas(picture.pixels, picture.w, picture.h);
+  if (page.canvas_shows_alpha) make_opaque(picture);
+  page_canvas_put(picture.pixels);
 }
 
 // A frame that another follows before the page shows the picture runs in

@@ -372,6 +372,51 @@ test("a browser without WebAssembly is told so in the page",
   expect(/WebAssembly/.test(text), `the page says "${text}"`);
 });
 
+// A browser that has no WebGL 2 to give the page.
+function withoutWebGL() {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+    return type === "webgl2" ? null : getContext.call(this, type, ...rest);
+  };
+}
+
+for (const [through, context, prepare] of [["WebGL", "webgl2", undefined], ["a 2D canvas where there is no WebGL", "2d", withoutWebGL]]) {
+  test(`the canvas shows the frame the game drew, pixel for pixel, through ${through}`,
+    { folder: options.seam, prepare }, async (opened) => {
+    const { page } = opened;
+    await firstFrame(page);
+    // The game held still, and the canvas shown at its own size on whole
+    // pixels, so that a screenshot's pixel is the canvas's.
+    await page.evaluate(() => {
+      Module.pauseMainLoop();
+      Object.assign(canvas.style, { position: "fixed", left: "0", top: "0", width: "600px", height: "750px" });
+    });
+    await pause(200);
+    const shown = decodePng(await page.locator("#canvas").screenshot());
+    expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
+    const drawn = Buffer.from(await page.evaluate(() => {
+      const at = Module._seam_read_frame();
+      let text = "";
+      for (let i = 0; i < 600 * 750 * 4; i += 0x8000) text += String.fromCharCode(...Module.HEAPU8.subarray(at + i, at + Math.min(i + 0x8000, 600 * 750 * 4)));
+      return btoa(text);
+    }), "base64");
+    const used = await page.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
+    expect(used === context, `the canvas has a ${used} context`);
+    let differing = 0;
+    let first = "";
+    for (let y = 0; y < HEIGHT; ++y) {
+      for (let x = 0; x < WIDTH; ++x) {
+        const own = [...drawn.subarray((y * WIDTH + x) * 4, (y * WIDTH + x) * 4 + 3)];
+        const seen = shown.pixel(x, y);
+        if (own.some((value, i) => value !== seen[i])) {
+          if (!differing++) first = `at (${x}, ${y}) drawn ${own}, shown ${seen}`;
+        }
+      }
+    }
+    expect(differing === 0, `${differing} pixels differ, the first ${first}`);
+  });
+}
+
 // ---- on a phone ----
 
 const UPRIGHT = { width: 390, height: 844, touch: true };

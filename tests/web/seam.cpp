@@ -1,17 +1,19 @@
 // The page's game with a way in for the browser tests, which the shipped
 // page does not have: they set the score (and so the frame rate), keep
 // obstacles away so that it stays set, set the arrow stack, and read the
-// frames shown.
+// frames shown and the last frame drawn.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "web_front_end.h"
 
 namespace {
 Game* game = nullptr;
+std::vector<Uint8> drawn;  // the last frame drawn, as the seam read it
 }  // namespace
 
 extern "C" {
@@ -33,6 +35,16 @@ EMSCRIPTEN_KEEPALIVE void seam_put_arrow(int direction) {
 }
 EMSCRIPTEN_KEEPALIVE double seam_frames_presented() { return static_cast<double>(game->frames_presented); }
 EMSCRIPTEN_KEEPALIVE int seam_fps() { return static_cast<int>(game->fps); }
+// The picture the game last drew, read back through SDL in RGBA bytes, row
+// after row: where it is in the page's memory.
+EMSCRIPTEN_KEEPALIVE const Uint8* seam_read_frame() {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(game->screen, &width, &height) != 0) return nullptr;
+  drawn.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (SDL_RenderReadPixels(game->screen, nullptr, SDL_PIXELFORMAT_ABGR8888, drawn.data(), width * 4) != 0) return nullptr;
+  return drawn.data();
+}
 }
 
 int main() {
