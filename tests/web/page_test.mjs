@@ -380,11 +380,27 @@ function withoutWebGL() {
   };
 }
 
-for (const [through, context, prepare] of [["WebGL", "webgl2", undefined], ["a 2D canvas where there is no WebGL", "2d", withoutWebGL]]) {
+// A WebGL context lost, as a phone's GPU may lose it, and given back.
+async function loseWebGL(page) {
+  await page.evaluate(() => {
+    window.losing = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
+    window.losing.loseContext();
+  });
+  await pause(300);
+  await page.evaluate(() => window.losing.restoreContext());
+  await pause(300);
+}
+
+for (const [through, context, prepare, before] of [
+  ["WebGL", "webgl2", undefined, async () => {}],
+  ["WebGL, its context lost and given back", "webgl2", undefined, loseWebGL],
+  ["a 2D canvas where there is no WebGL", "2d", withoutWebGL, async () => {}],
+]) {
   test(`the canvas shows the frame the game drew, pixel for pixel, through ${through}`,
     { folder: options.seam, prepare }, async (opened) => {
     const { page } = opened;
     await firstFrame(page);
+    await before(page);
     // The game held still, and the canvas shown at its own size on whole
     // pixels, so that a screenshot's pixel is the canvas's.
     await page.evaluate(() => {
