@@ -391,16 +391,28 @@ async function loseWebGL(page) {
   await pause(300);
 }
 
-for (const [through, context, prepare, before] of [
-  ["WebGL", "webgl2", undefined, async () => {}],
-  ["WebGL, its context lost and given back", "webgl2", undefined, loseWebGL],
-  ["a 2D canvas where there is no WebGL", "2d", withoutWebGL, async () => {}],
+// The frame the game last drew, in RGBA bytes, read through the test build's seam.
+async function frameDrawn(page) {
+  const text = await page.evaluate(([width, height]) => {
+    const at = Module._seam_read_frame();
+    const bytes = Module.HEAPU8.subarray(at, at + width * height * 4);
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, [WIDTH, HEIGHT]);
+  return Buffer.from(text, "base64");
+}
+
+for (const { through, context, prepare, before } of [
+  { through: "WebGL", context: "webgl2" },
+  { through: "WebGL, its context lost and given back", context: "webgl2", before: loseWebGL },
+  { through: "a 2D canvas where there is no WebGL", context: "2d", prepare: withoutWebGL },
 ]) {
   test(`the canvas shows the frame the game drew, pixel for pixel, through ${through}`,
     { folder: options.seam, prepare }, async (opened) => {
     const { page } = opened;
     await firstFrame(page);
-    await before(page);
+    if (before) await before(page);
     // The game held still, and the canvas shown at its own size on whole
     // pixels, so that a screenshot's pixel is the canvas's.
     await page.evaluate(() => {
@@ -410,12 +422,7 @@ for (const [through, context, prepare, before] of [
     await pause(200);
     const shown = decodePng(await page.locator("#canvas").screenshot());
     expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
-    const drawn = Buffer.from(await page.evaluate(() => {
-      const at = Module._seam_read_frame();
-      let text = "";
-      for (let i = 0; i < 600 * 750 * 4; i += 0x8000) text += String.fromCharCode(...Module.HEAPU8.subarray(at + i, at + Math.min(i + 0x8000, 600 * 750 * 4)));
-      return btoa(text);
-    }), "base64");
+    const drawn = await frameDrawn(page);
     const used = await page.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
     expect(used === context, `the canvas has a ${used} context`);
     let differing = 0;
