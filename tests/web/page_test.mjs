@@ -380,15 +380,17 @@ function withoutWebGL() {
   };
 }
 
-// A WebGL context lost, as a phone's GPU may lose it, and given back.
+// A WebGL context lost, as a phone's GPU may lose it, and given back; then
+// a few frames shown on it.
 async function loseWebGL(page) {
-  await page.evaluate(() => {
-    window.losing = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
-    window.losing.loseContext();
-  });
-  await pause(300);
-  await page.evaluate(() => window.losing.restoreContext());
-  await pause(300);
+  await page.evaluate(() => new Promise((resolve) => {
+    const losing = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
+    canvas.addEventListener("webglcontextlost", () => setTimeout(() => losing.restoreContext(), 100), { once: true });
+    canvas.addEventListener("webglcontextrestored", resolve, { once: true });
+    losing.loseContext();
+  }));
+  const shown = await page.evaluate(() => Module._seam_frames_presented());
+  await page.waitForFunction((before) => Module._seam_frames_presented() > before + 2, shown);
 }
 
 // The frame the game last drew, in RGBA bytes, read through the test build's seam.
