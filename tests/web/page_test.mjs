@@ -292,11 +292,13 @@ test("frames per second follow the rule at fps 60, 260, 510 and 1000",
 
 // Headless Chromium shows every page, so hiding is what a browser does to a
 // background tab: the page is told it is hidden, and then it is frozen.
+// Hides or shows the page, and says the frames shown and the time at that moment.
 async function setHidden(page, hidden) {
-  await page.evaluate((value) => {
+  return page.evaluate((value) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
     Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (value ? "hidden" : "visible") });
     document.dispatchEvent(new Event("visibilitychange"));
+    return { frames: Module._seam_frames_presented(), at: performance.now() };
   }, hidden);
 }
 
@@ -306,17 +308,17 @@ test("a page hidden for seconds holds still, then goes on at the rule's rate",
   await opened.page.evaluate(() => Module._seam_set_score(0));
   await pause(500);
   const session = await opened.context.newCDPSession(opened.page);
-  const before = await sample(opened.page);
-  await setHidden(opened.page, true);
+  const hidden = await setHidden(opened.page, true);
   await session.send("Page.setWebLifecycleState", { state: "frozen" });
   await pause(4000);
   await session.send("Page.setWebLifecycleState", { state: "active" });
-  await setHidden(opened.page, false);
-  await pause(50);
-  const after = await sample(opened.page);
-  const owed = after.frames - before.frames;
-  report(`${owed} frames over ${Math.round(after.at - before.at)} ms hidden`);
-  expect(owed <= 5, `${owed} frames ran over the hidden time`);
+  const shown = await setHidden(opened.page, false);
+  const ran = shown.frames - hidden.frames;
+  report(`${ran} frames over ${Math.round(shown.at - hidden.at)} ms hidden`);
+  // At most what the game may owe as it is hidden (100 ms, at 16 ms a frame)
+  // and the frame running then.
+  const mostOwed = Math.ceil(100 / 16) + 1;
+  expect(ran <= mostOwed, `${ran} frames ran over the hidden time`);
   const rate = await frameRate(opened.page, 2000);
   expect(Math.abs(rate - ruleRate(60)) <= ruleRate(60) * 0.03, `then ${rate.toFixed(1)} frames/s`);
 });
