@@ -292,7 +292,7 @@ test("frames per second follow the rule at fps 60, 260, 510 and 1000",
 
 // Headless Chromium shows every page, so hiding is what a browser does to a
 // background tab: the page is told it is hidden, and then it is frozen.
-// Hides or shows the page, and says the frames shown and the time at that moment.
+// Says the frames shown and the page's time at the moment it is told.
 async function setHidden(page, hidden) {
   return page.evaluate((value) => {
     Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
