@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure_report.h"
 #include "game.h"
 #include "startup.h"
 
@@ -128,7 +129,7 @@ int main() {
   try {
     return play();
   } catch (const std::exception& error) {
-    std::cerr << "mowlark: " << error.what() << std::endl;
+    report_failure(std::string("mowlark: ") + error.what());
     return 1;
   }
 }

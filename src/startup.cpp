@@ -47,7 +47,7 @@ void move_to_executable_directory() {
 }
 
 WindowPtr open_window() {
-  WindowPtr window(SDL_CreateWindow("Mowlark 1", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH,
+  WindowPtr window(SDL_CreateWindow(window_caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH,
                                     Game::HEIGHT, 0));
   if (!window) fail_with_sdl_error("SDL_CreateWindow");
   return window;

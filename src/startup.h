@@ -10,6 +10,9 @@
 
 #include "sprite_base.h"
 
+// The caption of the game's window, and of anything else it shows.
+inline constexpr const char* window_caption = "Mowlark 1";
+
 // Starts the media layer and shuts it down again, whatever way the game ends.
 class MediaLayer {
  public:

@@ -555,7 +555,8 @@ void XClient::fail_with_x_error(const std::string& what, int code) {
   fail(what + ": X error " + text.data());
 }
 
-std::optional<WindowId> XClient::wait_for_window(const std::string& name, pid_t pid, Milliseconds timeout) {
+std::optional<WindowId> XClient::wait_for_window(const std::string& name, std::optional<pid_t> pid,
+                                                 Milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   const Window root = XDefaultRootWindow(display_);
   for (;;) {
@@ -566,7 +567,7 @@ std::optional<WindowId> XClient::wait_for_window(const std::string& name, pid_t 
       XWindowAttributes attributes{};
       if (XGetWindowAttributes(display_, candidate, &attributes) == 0) continue;  // already gone
       if (attributes.map_state != IsViewable) continue;
-      if (cardinal_property(display_, candidate, "_NET_WM_PID") != static_cast<unsigned long>(pid)) continue;
+      if (pid && cardinal_property(display_, candidate, "_NET_WM_PID") != static_cast<unsigned long>(*pid)) continue;
       char* raw_name = nullptr;
       const Status named = XFetchName(display_, candidate, &raw_name);
       const std::unique_ptr<char, XFreeDeleter> title(raw_name);

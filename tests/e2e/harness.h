@@ -240,8 +240,10 @@ class XClient {
 
   // A viewable top-level window of process `pid` titled `name` (any title
   // when empty), or nothing when none appears within `timeout`. Under a
-  // window manager that is the client inside the manager's frame.
-  std::optional<WindowId> wait_for_window(const std::string& name, pid_t pid, Milliseconds timeout);
+  // window manager that is the client inside the manager's frame. With no
+  // pid, of any process: for a program started through another (Wine's
+  // start), whose windows are not of the process that was started.
+  std::optional<WindowId> wait_for_window(const std::string& name, std::optional<pid_t> pid, Milliseconds timeout);
   std::string name_of(WindowId window);
   Size size_of(WindowId window);
   SizeHints size_hints_of(WindowId window);

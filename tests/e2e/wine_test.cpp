@@ -132,13 +132,37 @@ class WineGame : public XvfbTest {
 
   [[nodiscard]] fs::path executable() const { return game_folder_ / "mowlark.exe"; }
 
-  GameProcess& start(const fs::path& working_directory) {
+  // Started by `wine mowlark.exe`, the game's standard streams are the files
+  // the harness gives it.
+  GameProcess& start(const fs::path& working_directory, std::vector<std::string> launcher = {"wine"}) {
     game_.emplace(GameProcess::Options{.executable = executable(),
                                        .working_directory = working_directory,
                                        .environment = wine_environment(),
                                        .display = display(),
-                                       .launcher = {"wine"}});
+                                       .launcher = std::move(launcher)});
     return *game_;
+  }
+
+  // Started as Explorer starts a program: Wine's start hands it no standard
+  // streams at all, and waits for it, ending with its status.
+  GameProcess& start_as_explorer_does(const fs::path& working_directory) {
+    return start(working_directory, {"wine", "start", "/wait", "/unix"});
+  }
+
+  // The words of the controls in the windows captioned `caption`, a line
+  // each, read by the Windows build's window_texts.exe once there are any;
+  // nothing when none come within `timeout`.
+  std::vector<std::string> texts_in_windows(const std::string& caption, Milliseconds timeout) {
+    auto environment = wine_environment();
+    environment.push_back("DISPLAY=" + display());
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      const auto run = run_tool({"wine", MOWLARK_WINDOW_TEXTS, caption}, environment);
+      auto lines = split_lines(run.output);
+      if (run.status.exited_with(0) && !lines.empty()) return lines;
+      if (std::chrono::steady_clock::now() >= deadline) return {};
+      sleep_for(100ms);
+    }
   }
 
   // Starts the game and waits for its first frame, with the keyboard on its window.
@@ -220,10 +244,35 @@ TEST_F(WineGame, LetterKeysPrintTheBottomArrowsDirection) {
       << describe(*game_);
 }
 
+// With its standard error in a file the game writes its line there and
+// shows no box: it ends by itself, with nobody there to close one.
 TEST_F(WineGame, AMissingFieldPictureStopsItWithOneLineNamingTheFile) {
   fs::remove(game_folder_ / "Assets" / "Field.png");
   const TempDir elsewhere;
   expect_stops_naming(start(elsewhere.path()), "Assets/Field.png");
+}
+
+// Started from Explorer there is nowhere to write the line: the player sees
+// it in a box, and the game ends once they have closed that.
+TEST_F(WineGame, AMissingFieldPictureStartedAsFromExplorerShowsTheLineInABoxAndEndsOnceItIsClosed) {
+  fs::remove(game_folder_ / "Assets" / "Field.png");
+  const TempDir elsewhere;
+  GameProcess& game = start_as_explorer_does(elsewhere.path());
+  const auto box = x().wait_for_window(game_caption, std::nullopt, 30s);
+  ASSERT_TRUE(box) << "no box captioned " << game_caption << "\n" << describe(game);
+  x().grab(*box).save_png(build_directory() / "e2e-screenshots" / "wine-start-failure-box.png");
+
+  const auto texts = texts_in_windows(game_caption, 10s);
+  EXPECT_THAT(texts, testing::Contains(testing::AllOf(testing::StartsWith("mowlark: "), HasSubstr("Assets/Field.png"))))
+      << "see wine-start-failure-box.png";
+  EXPECT_THAT(texts, testing::Contains("OK"));
+  EXPECT_FALSE(game.wait_for_exit(0ms)) << "it ended before its box was closed\n" << describe(game);
+
+  x().focus(*box);
+  x().tap("Return");
+  const auto status = game.wait_for_exit(10s);
+  ASSERT_TRUE(status) << "still running 10 s after Enter on its box\n" << describe(game);
+  EXPECT_TRUE(status->exited_with(1)) << describe(game);
 }
 
 }  // namespace
