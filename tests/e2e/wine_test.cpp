@@ -151,7 +151,7 @@ class WineGame : public XvfbTest {
 
   // The words of the controls in the windows captioned `caption`, a line
   // each, read by the Windows build's window_texts.exe once there are any;
-  // nothing when none come within `timeout`.
+  // nothing when none come within `timeout`, or the game has ended.
   std::vector<std::string> texts_in_windows(const std::string& caption, Milliseconds timeout) {
     auto environment = wine_environment();
     environment.push_back("DISPLAY=" + display());
@@ -160,7 +160,7 @@ class WineGame : public XvfbTest {
       const auto run = run_tool({"wine", MOWLARK_WINDOW_TEXTS, caption}, environment);
       auto lines = split_lines(run.output);
       if (run.status.exited_with(0) && !lines.empty()) return lines;
-      if (std::chrono::steady_clock::now() >= deadline) return {};
+      if (game_->wait_for_exit(0ms) || std::chrono::steady_clock::now() >= deadline) return {};
       sleep_for(100ms);
     }
   }
@@ -258,14 +258,16 @@ TEST_F(WineGame, AMissingFieldPictureStartedAsFromExplorerShowsTheLineInABoxAndE
   fs::remove(game_folder_ / "Assets" / "Field.png");
   const TempDir elsewhere;
   GameProcess& game = start_as_explorer_does(elsewhere.path());
-  const auto box = x().wait_for_window(game_caption, std::nullopt, 30s);
-  ASSERT_TRUE(box) << "no box captioned " << game_caption << "\n" << describe(game);
-  x().grab(*box).save_png(build_directory() / "e2e-screenshots" / "wine-start-failure-box.png");
-
-  const auto texts = texts_in_windows(game_caption, 10s);
-  EXPECT_THAT(texts, testing::Contains(testing::AllOf(testing::StartsWith("mowlark: "), HasSubstr("Assets/Field.png"))))
-      << "see wine-start-failure-box.png";
+  // The game's own window, under the same caption, shows for a moment
+  // before the field is loaded: the box is the window with words in it.
+  const auto texts = texts_in_windows(game_caption, 30s);
+  ASSERT_FALSE(texts.empty()) << "no box captioned " << game_caption << "\n" << describe(game);
+  EXPECT_THAT(texts, testing::Contains(testing::AllOf(testing::StartsWith("mowlark: "), HasSubstr("Assets/Field.png"))));
   EXPECT_THAT(texts, testing::Contains("OK"));
+  const auto box = x().wait_for_window(game_caption, std::nullopt, 10s);
+  ASSERT_TRUE(box) << "the box is not on the display\n" << describe(game);
+  EXPECT_NE(x().size_of(*box), game_window_size) << "the game's window, not its box";
+  x().grab(*box).save_png(build_directory() / "e2e-screenshots" / "wine-start-failure-box.png");
   EXPECT_FALSE(game.wait_for_exit(0ms)) << "it ended before its box was closed\n" << describe(game);
 
   x().focus(*box);
