@@ -19,8 +19,8 @@
 # generate.sh --icon DEST SIZE... renders the desktop icon (icon.svg) into
 # DEST/SIZE.png, SIZE x SIZE, for each SIZE; these stay compressed.
 #
-# Needs rsvg-convert (Debian package librsvg2-bin) and pngcrush. Prints
-# nothing on success.
+# Needs rsvg-convert (scripts/deps art, or Debian package librsvg2-bin) and
+# pngcrush. Prints nothing on success.
 set -euo pipefail
 
 usage() {
@@ -42,7 +42,12 @@ fi
 dest=$1
 art="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/art"
 
-for tool in rsvg-convert:librsvg2-bin pngcrush:pngcrush; do
+# The renderer is the one scripts/deps art unpacks, where it has: every
+# release of it draws the edges of a picture a little differently, and
+# the recorded games hold every build to the same pixels.
+rsvg_convert="$art/../../build/deps/art/rsvg-convert"
+[[ -x $rsvg_convert ]] || rsvg_convert=rsvg-convert
+for tool in "$rsvg_convert":librsvg2-bin pngcrush:pngcrush; do
   if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
     echo "$0: ${tool%%:*} not found (install ${tool#*:})" >&2
     exit 1
@@ -65,7 +70,7 @@ check_size() {
 # rasterise SOURCE.svg WIDTH HEIGHT OUTPUT.png
 rasterise() {
   local source=$1 w=$2 h=$3 out=$4
-  rsvg-convert --format=png --width="$w" --height="$h" --output="$out" "$source"
+  "$rsvg_convert" --format=png --width="$w" --height="$h" --output="$out" "$source"
   check_size "$out" "$w" "$h"
 }
 
