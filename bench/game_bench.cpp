@@ -178,7 +178,7 @@ void reward_frame(benchmark::State& state) {
     }
     for (const auto& enemy : game.enemy_group.snapshot()) enemy->kill();
     first_arrow->rect.y = 100;
-    auto ent = std::make_shared<Enemy>(game.mower->rect.x, game.mower->rect.y - 50, "ent");
+    auto ent = std::make_shared<Enemy>(game.mower->rect.x, game.mower->rect.y - 50, "ent", game.art);
     ent->image().draw(screen, ent->rect.x, ent->rect.y);
     SDL_RenderFlush(screen);
     game.enemy_group.add(ent);
@@ -223,7 +223,8 @@ void quarter_turned_arrow(benchmark::State& state) {
 }
 
 void load_arrow_frames(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(load_frames("Assets/arrows", 2));
+  const ArtDoor art(screen);
+  for (auto _ : state) benchmark::DoNotOptimize(art.frames("arrows", 2));
 }
 
 // ---- 6. pacing: the real clock, and the spinning one it replaced ----

@@ -1,5 +1,7 @@
 #include "sprite_base.h"
 
+#include "art_door.h"
+
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -220,7 +222,7 @@ TEST(TurnedImage, TiltFitsTheSmallestUprightBoxWithClearCorners) {
 
 TEST(Image, MissingFileNamesItInTheError) {
   try {
-    (void)load_image("Assets/none-such.png");
+    (void)load_image("Assets/none-such.png", PictureBound{});
     FAIL() << "expected a GameError";
   } catch (const GameError& error) {
     EXPECT_NE(std::string(error.what()).find("Assets/none-such.png"), std::string::npos);
@@ -248,7 +250,7 @@ TEST(Image, LoadsUpToTheLargestSideAndRefusesOneMoreNamingBothSizes) {
     const auto bytes = png_of_size(c.width, c.height);
     const FilePtr file(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     try {
-      const Image picture = read_image(file.get(), "odd.png");
+      const Image picture = read_image(file.get(), "odd.png", PictureBound{});
       EXPECT_STREQ(c.refusal, "") << "loaded " << picture.width() << " x " << picture.height();
     } catch (const GameError& error) {
       const std::string line = error.what();

@@ -37,13 +37,13 @@ void TestGame::push_quit() {
 }
 
 std::shared_ptr<Enemy> TestGame::place_enemy(const std::string& kind, int x, int y) {
-  auto enemy = std::make_shared<Enemy>(x, y, kind);
+  auto enemy = std::make_shared<Enemy>(x, y, kind, game.art);
   game.enemy_group.add(enemy);
   return enemy;
 }
 
 std::shared_ptr<Arrow> TestGame::place_arrow(int y, int direction) {
-  auto arrow = std::make_shared<Arrow>(0, y, direction, "arrows");
+  auto arrow = std::make_shared<Arrow>(0, y, direction, "arrows", game.art);
   game.arrow_group.add(arrow);
   return arrow;
 }
