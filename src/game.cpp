@@ -86,8 +86,8 @@ void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::stri
   height_ = converted->h;
 }
 
-SurfacePtr frame_picture(Uint32 format) {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, format));
+SurfacePtr frame_picture(Uint32 format, int density) {
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH * density, Game::HEIGHT * density, 32, format));
   if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
   return picture;
 }

@@ -39,9 +39,10 @@ class TextLabel {
   int height_ = 0;
 };
 
-// A picture of the game's size in `format`, and SDL's software renderer
-// drawing into it: the frame of a front end that shows it itself.
-SurfacePtr frame_picture(Uint32 format);
+// A picture of the game's size in `format`, at `density` pixels to a logical
+// pixel, and SDL's software renderer drawing into it: the frame of a front
+// end that shows it itself.
+SurfacePtr frame_picture(Uint32 format, int density = 1);
 RendererPtr software_renderer_on(SDL_Surface* picture);
 
 // Draws the field picture with its top edge at `scroll`, right of the strip
