@@ -8,6 +8,12 @@ Canvas::Canvas(int width, int height)
   if (!surface_ || !renderer_) fail_with_sdl_error("canvas");
 }
 
+Canvas Canvas::dense(int density) {
+  Canvas canvas(Game::WIDTH * density, Game::HEIGHT * density);
+  if (SDL_RenderSetLogicalSize(canvas.renderer(), Game::WIDTH, Game::HEIGHT) != 0) fail_with_sdl_error("canvas");
+  return canvas;
+}
+
 SDL_Color Canvas::pixel(int x, int y) const {
   const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
   const Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
