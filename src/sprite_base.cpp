@@ -71,8 +71,11 @@ SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
   TexturePtr& turned = turned_.at(static_cast<std::size_t>(quarters - 1));
   if (turned) return turned.get();
   const bool sideways = quarters % 2 == 1;
-  const int out_w = sideways ? height() : width();
-  const int out_h = sideways ? width() : height();
+  // In the picture's own pixels, at its density.
+  const int w = surface_->w;
+  const int h = surface_->h;
+  const int out_w = sideways ? h : w;
+  const int out_h = sideways ? w : h;
   // In the picture's own format and blend mode, so that its pixels are
   // moved as they are.
   turned.reset(SDL_CreateTexture(renderer, surface_->format->format, SDL_TEXTUREACCESS_STATIC, out_w, out_h));
@@ -86,8 +89,6 @@ SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
   // column for a sideways turn, backwards along a row for a half turn.
   const auto* source = static_cast<const Uint8*>(surface_->pixels);
   const int source_pitch = surface_->pitch;
-  const int w = width();
-  const int h = height();
   const auto offset_of = [&](SDL_Point from) { return from.y * source_pitch + from.x * 4; };
   const int step = offset_of(source_of(quarters, 1, 0, w, h)) - offset_of(source_of(quarters, 0, 0, w, h));
   std::vector<Uint32> pixels(static_cast<std::size_t>(out_w) * static_cast<std::size_t>(out_h));

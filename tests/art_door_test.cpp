@@ -68,20 +68,16 @@ TEST(ArtDoor, PicturesAtTwoXHaveTwiceTheSidesAndTheSameLogicalSize) {
   EXPECT_EQ(two.picture("Field.png").surface()->h, 3000);
 }
 
-// The mean of each 2 x 2 block of a frame at 2 x against the pixel of the
-// same frame at 1 x: the same scene, drawn over the whole denser picture.
-TEST(ArtDoor, AGameAtTwoXDrawsTheSameFrameOverTheWholeDenserPicture) {
-  TestGame one;
-  TestGame two(2);
-  one.frames(1);
-  two.frames(1);
+// The share of the pixels of `box` (logical) where the mean of each 2 x 2
+// block of a frame at 2 x is near the pixel of the same frame at 1 x.
+double share_alike(const Canvas& one, const Canvas& two, const Rect& box) {
   int alike = 0;
-  for (int y = 0; y < Game::HEIGHT; ++y) {
-    for (int x = 0; x < Game::WIDTH; ++x) {
-      const SDL_Color at_one = one.canvas.pixel(x, y);
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      const SDL_Color at_one = one.pixel(x, y);
       int sum[3] = {};
       for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
-        const SDL_Color at_two = two.canvas.pixel(2 * x + dx, 2 * y + dy);
+        const SDL_Color at_two = two.pixel(2 * x + dx, 2 * y + dy);
         sum[0] += at_two.r;
         sum[1] += at_two.g;
         sum[2] += at_two.b;
@@ -91,9 +87,26 @@ TEST(ArtDoor, AGameAtTwoXDrawsTheSameFrameOverTheWholeDenserPicture) {
       alike += difference <= 48 ? 1 : 0;
     }
   }
-  EXPECT_GT(alike, Game::WIDTH * Game::HEIGHT * 95 / 100);
+  return static_cast<double>(alike) / (box.width * box.height);
+}
+
+// The same scene, drawn over the whole denser picture: the frame, and the
+// boxes of the mower, of an arrow turned a quarter and of the score (whose
+// letters, hinted at twice the size, differ most).
+TEST(ArtDoor, AGameAtTwoXDrawsTheSameFrameOverTheWholeDenserPicture) {
+  TestGame one;
+  TestGame two(2);
+  one.frames(1);
+  two.frames(1);
+  const auto arrow = one.game.arrow_group.snapshot().front();
+  ASSERT_EQ(arrow->angle % 180, 90) << "an arrow turned sideways";
+  for (const Rect& box : {Rect{0, 0, Game::WIDTH, Game::HEIGHT}, one.game.mower->rect, arrow->rect,
+                          Rect{200, 20, 200, 35}}) {
+    EXPECT_GT(share_alike(one.canvas, two.canvas, box), 0.85) << box.x << "," << box.y << " " << box.width << "x"
+                                                             << box.height;
+  }
   EXPECT_EQ(two.game.mower->rect, one.game.mower->rect);
-  EXPECT_EQ(two.game.arrow_group.snapshot().front()->rect, one.game.arrow_group.snapshot().front()->rect);
+  EXPECT_EQ(two.game.arrow_group.snapshot().front()->rect, arrow->rect);
 }
 
 }  // namespace
