@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Renders Mowlark's art from assets/art/*.svg.
 #
-# generate.sh [--all-compressed] DEST renders the game's pictures into the
-# folder DEST:
+# generate.sh [--all-compressed] [--density N] DEST renders the game's
+# pictures into the folder DEST:
 #   DEST/Field.png              600 x 1500, two stacked copies of the lawn tile
 #   DEST/player/{0,1}.png       70 x 100
 #   DEST/log/0.png              100 x 44
 #   DEST/ent/{0..3}.png         80 x 96
 #   DEST/arrows/{0,1}.png       64 x 64
+# With --density N (2 for a screen at 2 x) the same pictures are rendered
+# from the same drawings with N times the pixels each way, into DEST/Nx/:
+# DEST/2x/Field.png is 1200 x 3000. A screen at 1 x needs none of them.
 # Every sprite's PNG is stored uncompressed and unfiltered: a sprite decodes
 # its frames from disk each time one is made, in the middle of play, and such
 # a file decodes in half the time of a compressed one. The field is decoded
@@ -24,7 +27,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 [--all-compressed] DEST | $0 --icon DEST SIZE..." >&2
+  echo "usage: $0 [--all-compressed] [--density N] DEST | $0 --icon DEST SIZE..." >&2
   exit 2
 }
 icon_sizes=()
@@ -32,6 +35,12 @@ sprites=stored
 if [[ ${1-} == --all-compressed ]]; then
   sprites=compressed
   shift
+fi
+density=1
+if [[ ${1-} == --density ]]; then
+  [[ ${2-} =~ ^[1-9]$ ]] || usage
+  density=$2
+  shift 2
 fi
 if [[ ${1-} == --icon ]]; then
   [[ $# -ge 3 ]] || usage
@@ -98,17 +107,21 @@ if [[ ${#icon_sizes[@]} -gt 0 ]]; then
   exit 0
 fi
 
+[[ $density -gt 1 ]] && dest="$dest/${density}x"
 mkdir -p "$dest/player" "$dest/log" "$dest/ent" "$dest/arrows"
+
+# sides W H: the logical size W x H in the pixels of this density.
+sides() { echo "$(($1 * density)) $(($2 * density))"; }
 
 # The field: render one tile, then stack two copies of that very picture so
 # the lower half equals the upper half pixel for pixel.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-render "$art/field-tile.svg" 600 750 "$work/field-tile.png"
+render "$art/field-tile.svg" $(sides 600 750) "$work/field-tile.png"
 cp "$art/field.svg" "$work/field.svg"
-render "$work/field.svg" 600 1500 "$dest/Field.png" compressed
+render "$work/field.svg" $(sides 600 1500) "$dest/Field.png" compressed
 
-for n in 0 1; do render "$art/player-$n.svg" 70 100 "$dest/player/$n.png" $sprites; done
-render "$art/log-0.svg" 100 44 "$dest/log/0.png" $sprites
-for n in 0 1 2 3; do render "$art/ent-$n.svg" 80 96 "$dest/ent/$n.png" $sprites; done
-for n in 0 1; do render "$art/arrows-$n.svg" 64 64 "$dest/arrows/$n.png" $sprites; done
+for n in 0 1; do render "$art/player-$n.svg" $(sides 70 100) "$dest/player/$n.png" $sprites; done
+render "$art/log-0.svg" $(sides 100 44) "$dest/log/0.png" $sprites
+for n in 0 1 2 3; do render "$art/ent-$n.svg" $(sides 80 96) "$dest/ent/$n.png" $sprites; done
+for n in 0 1; do render "$art/arrows-$n.svg" $(sides 64 64) "$dest/arrows/$n.png" $sprites; done

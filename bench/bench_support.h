@@ -69,11 +69,11 @@ class BusyScene {
 
   BusyScene(Game& game, int settling_frames) : game_(game) {
     for (int i = 1; i < arrows; ++i) {
-      game.arrow_group.add(std::make_shared<Arrow>(0, 100 - 70 * i, 1 + i % 4, "arrows"));
+      game.arrow_group.add(std::make_shared<Arrow>(0, 100 - 70 * i, 1 + i % 4, "arrows", game.art));
     }
     for (int i = 0; i < obstacles; ++i) {
       const char* kind = i % 2 == 0 ? "ent" : "log";
-      auto obstacle = std::make_shared<Enemy>(150 + (i * 83) % 350, -90 + i * 28, kind);
+      auto obstacle = std::make_shared<Enemy>(150 + (i * 83) % 350, -90 + i * 28, kind, game.art);
       places_.push_back(obstacle->rect.y);
       game.enemy_group.add(obstacle);
       obstacles_.push_back(std::move(obstacle));

@@ -1,13 +1,15 @@
 // The game's benchmarks: the real game module drawing with a real renderer,
 // on a clock that never waits except where pacing itself is measured.
 //
-//   game_bench [--video=dummy|x11] [--renderer=software|default] [--smoke]
+//   game_bench [--video=dummy|x11] [--renderer=software|default] [--density=N] [--smoke]
 //              [--summary=FILE] [--data-dir=DIR] [--only-scenes] [benchmark flags]
 //
 // --video picks SDL's video driver (dummy by default; x11 needs DISPLAY),
 // --renderer the renderer of the window: SDL's software renderer (the
 // default on the dummy driver), or what SDL_CreateRenderer(window, -1, 0)
-// gives, as the game asks for it. --smoke runs every benchmark once, and the
+// gives, as the game asks for it. --density draws the game's logical pixels
+// into a window N times as large each way, as on a screen at N x, with the
+// art for that scale. --smoke runs every benchmark once, and the
 // long ones shortened: the test suite does that so that they cannot rot.
 // --summary writes each figure as ms and as a ratio to the floor of the same
 // run, --data-dir the pacing periods and memory samples for plotting, and
@@ -45,6 +47,7 @@ struct Options {
   bool renderer_given = false;
   bool smoke = false;
   bool only_scenes = false;
+  int density = 1;
   std::string summary;
   std::string data_dir;
 };
@@ -178,7 +181,7 @@ void reward_frame(benchmark::State& state) {
     }
     for (const auto& enemy : game.enemy_group.snapshot()) enemy->kill();
     first_arrow->rect.y = 100;
-    auto ent = std::make_shared<Enemy>(game.mower->rect.x, game.mower->rect.y - 50, "ent");
+    auto ent = std::make_shared<Enemy>(game.mower->rect.x, game.mower->rect.y - 50, "ent", game.art);
     ent->image().draw(screen, ent->rect.x, ent->rect.y);
     SDL_RenderFlush(screen);
     game.enemy_group.add(ent);
@@ -223,7 +226,8 @@ void quarter_turned_arrow(benchmark::State& state) {
 }
 
 void load_arrow_frames(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(load_frames("Assets/arrows", 2));
+  const ArtDoor art(screen);
+  for (auto _ : state) benchmark::DoNotOptimize(art.frames("arrows", 2));
 }
 
 // ---- 6. pacing: the real clock, and the spinning one it replaced ----
@@ -472,6 +476,8 @@ void parse_options(int& argc, char** argv) {
     } else if (argument.starts_with("--renderer=")) {
       options.renderer = value_of("--renderer=");
       options.renderer_given = true;
+    } else if (argument.starts_with("--density=")) {
+      options.density = std::stoi(value_of("--density="));
     } else if (argument.starts_with("--summary=")) {
       options.summary = value_of("--summary=");
     } else if (argument.starts_with("--data-dir=")) {
@@ -501,7 +507,8 @@ int run(int argc, char** argv) {
   int status = 0;
   {
     const WindowPtr window(SDL_CreateWindow(
-        "Mowlark benchmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH, Game::HEIGHT, 0));
+        "Mowlark benchmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH * options.density,
+        Game::HEIGHT * options.density, 0));
     if (!window) {
       std::cerr << "cannot make a window: " << SDL_GetError() << '\n';
       return 1;
@@ -513,9 +520,14 @@ int run(int argc, char** argv) {
       return 1;
     }
     screen = renderer.get();
+    if (SDL_RenderSetLogicalSize(screen, Game::WIDTH, Game::HEIGHT) != 0) {
+      std::cerr << "cannot draw in logical pixels: " << SDL_GetError() << '\n';
+      return 1;
+    }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(screen, &info);
-    const std::string renderer_name = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name;
+    const std::string renderer_name = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name + " at " +
+                                      std::to_string(options.density) + " x";
     benchmark::AddCustomContext("renderer", renderer_name);
     benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
 

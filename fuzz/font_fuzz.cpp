@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     TextLabel score;
     TextLabel game_over;
-    const Font font = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 30);
-    const Font font2 = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 50);
+    const Font font = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 30, fuzz_bound());
+    const Font font2 = open_font(file_over(data, size), "Assets/OpenSans-Bold.ttf", 50, fuzz_bound());
     score.draw(fuzz_screen(), font, "Score: 123", {255, 255, 255, 255}, Game::WIDTH / 2, 37);
     game_over.draw(fuzz_screen(), font2, "GAME OVER", {0, 0, 0, 255}, Game::WIDTH / 2, Game::HEIGHT / 2);
   } catch (const GameError&) {

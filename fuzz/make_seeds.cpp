@@ -60,10 +60,16 @@ int main(int argc, char** argv) {
   // Every picture seeds the field's target too: the real field is larger
   // than the fuzzer's longest input, so the sprites' frames are its whole
   // pictures.
-  for (const auto& entry : fs::recursive_directory_iterator(assets)) {
-    if (entry.path().extension() != ".png") continue;
+  // The pictures at 2 x are the same kind of file as those at 1 x, read by
+  // the same door, only larger: they would add runs' time and no new path.
+  for (auto entry = fs::recursive_directory_iterator(assets); entry != fs::recursive_directory_iterator(); ++entry) {
+    if (entry->is_directory() && entry->path().filename() == "2x") {
+      entry.disable_recursion_pending();
+      continue;
+    }
+    if (entry->path().extension() != ".png") continue;
     for (const char* target : {"picture", "field"}) {
-      write_seeds(assets, seeds / target, fs::relative(entry.path(), assets).string());
+      write_seeds(assets, seeds / target, fs::relative(entry->path(), assets).string());
     }
   }
   write_seeds(assets, seeds / "font", "OpenSans-Bold.ttf");

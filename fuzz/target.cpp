@@ -11,10 +11,9 @@ std::uint32_t read_big_endian(const std::uint8_t* at) {
          static_cast<std::uint32_t>(at[2]) << 8 | at[3];
 }
 
-RendererPtr renderer_bounding_pictures(SDL_Surface* surface) {
+RendererPtr software_renderer_on_surface(SDL_Surface* surface) {
   RendererPtr renderer(surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr);
   if (!renderer) fail_with_sdl_error("fuzz screen");
-  limit_pictures_to(renderer.get());
   return renderer;
 }
 
@@ -23,8 +22,13 @@ RendererPtr renderer_bounding_pictures(SDL_Surface* surface) {
 SDL_Renderer* fuzz_screen() {
   static const SurfacePtr surface(
       SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
-  static const RendererPtr renderer = renderer_bounding_pictures(surface.get());
+  static const RendererPtr renderer = software_renderer_on_surface(surface.get());
   return renderer.get();
+}
+
+const PictureBound& fuzz_bound() {
+  static const PictureBound bound = picture_bound_of(fuzz_screen());
+  return bound;
 }
 
 std::vector<std::uint8_t> with_checksums_mended(const std::uint8_t* data, std::size_t size) {
@@ -57,7 +61,7 @@ void read_and_draw_picture(const std::uint8_t* data, std::size_t size, const std
   const FilePtr file = file_over(bytes.data(), bytes.size());
   if (!file) return;
   try {
-    draw(read_image(file.get(), name));
+    draw(read_image(file.get(), name, fuzz_bound()));
   } catch (const GameError&) {
   }
 }

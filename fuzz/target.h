@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "sprite_base.h"
+#include "art_door.h"
 
-// The renderer the game would draw with, made once for the whole run; like
-// the game's own, it sets the bound on pictures.
+// The renderer the game would draw with, made once for the whole run, and
+// the bound on pictures it sets, as the game's own does.
 SDL_Renderer* fuzz_screen();
+const PictureBound& fuzz_bound();
 
 // The input with every whole PNG chunk's checksum made to match its
 // contents. libpng refuses a chunk whose checksum is wrong, so without this

@@ -8,8 +8,8 @@ constexpr int fall_speed = 5;
 int frame_count_of(const std::string& folder_name) { return folder_name == "ent" ? 4 : 1; }
 }  // namespace
 
-Enemy::Enemy(int x, int y, std::string folder_name)
-    : images(load_frames("Assets/" + folder_name, frame_count_of(folder_name))),
+Enemy::Enemy(int x, int y, std::string folder_name, const ArtDoor& art)
+    : images(art.frames(folder_name, frame_count_of(folder_name))),
       folder(std::move(folder_name)),
       image_length(static_cast<int>(images.size())) {
   rect = {x, y, images.front().width(), images.front().height()};

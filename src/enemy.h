@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "art_door.h"
 #include "sprite_base.h"
 
 class Enemy final : public Sprite {
  public:
-  // Loads the kind's frames from "Assets/<folder_name>/"; the box is frame
-  // 0's size with its top-left corner at (x, y).
-  Enemy(int x, int y, std::string folder_name);
+  // Loads the kind's frames of <folder_name> through the door; the box is
+  // frame 0's size with its top-left corner at (x, y).
+  Enemy(int x, int y, std::string folder_name, const ArtDoor& art);
 
   [[nodiscard]] TurnedImage image() const override;
   void update() override;

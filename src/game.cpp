@@ -35,28 +35,6 @@ void draw_then_update(const SpriteGroup<T>& group, SDL_Renderer* screen) {
   group.update();
 }
 
-// The strip as a picture of its colour, made once and drawn without
-// blending: the same pixels as filling the rectangle, for a fraction of the
-// cost on SDL's software renderer, which fills rows of 16 pixels or more with
-// streaming stores but copies an opaque picture's rows. In the pictures'
-// format, so that a frame drawn in it copies the rows with a plain memcpy.
-Image strip_picture() {
-  SurfacePtr strip(SDL_CreateRGBSurfaceWithFormat(0, strip_width, Game::HEIGHT, 32, picture_format()));
-  if (!strip) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
-  if (SDL_FillRect(strip.get(), nullptr, SDL_MapRGB(strip->format, strip_colour.r, strip_colour.g, strip_colour.b)) != 0) {
-    fail_with_sdl_error("SDL_FillRect");
-  }
-  SDL_SetSurfaceBlendMode(strip.get(), SDL_BLENDMODE_NONE);
-  return Image(std::move(strip));
-}
-
-// The field is the first picture loaded, so the renderer's bound on pictures
-// is set for every picture before it.
-Image load_field(SDL_Renderer* screen) {
-  limit_pictures_to(screen);
-  return load_image("Assets/Field.png");
-}
-
 // The arrow keys of the stack, by the direction each one clears.
 int direction_of_key(SDL_Keycode key) {
   switch (key) {
@@ -68,54 +46,19 @@ int direction_of_key(SDL_Keycode key) {
   }
 }
 
-// FreeType opens a truncated font and draws what it still finds in it, so a
-// font whose tables run past the end of its file is refused here. FreeType
-// also opens other kinds of font, and other versions of this one, that this
-// check cannot read: only a TrueType or OpenType font is opened at all.
-void check_font_tables(SDL_RWops* file, const std::string& name) {
-  const Sint64 size = SDL_RWsize(file);
-  SDL_RWseek(file, 0, RW_SEEK_SET);
-  const Uint32 version = SDL_ReadBE32(file);
-  constexpr Uint32 truetype = 0x00010000;
-  constexpr Uint32 apple_truetype = 0x74727565;  // "true"
-  constexpr Uint32 opentype = 0x4F54544F;        // "OTTO"
-  if (version != truetype && version != apple_truetype && version != opentype) {
-    throw GameError(name + ": not a TrueType font");
-  }
-  const Sint64 tables = SDL_ReadBE16(file);
-  constexpr Sint64 header_size = 12;
-  constexpr Sint64 record_size = 16;
-  bool whole = header_size + tables * record_size <= size;
-  for (Sint64 table = 0; whole && table < tables; ++table) {
-    SDL_RWseek(file, header_size + table * record_size + 8, RW_SEEK_SET);
-    const Sint64 offset = SDL_ReadBE32(file);
-    const Sint64 length = SDL_ReadBE32(file);
-    whole = offset + length <= size;
-  }
-  if (!whole) throw GameError(name + ": the font file is cut short");
-}
-
 }  // namespace
-
-Font open_font(FilePtr file, const std::string& name, int size) {
-  check_font_tables(file.get(), name);
-  SDL_RWseek(file.get(), 0, RW_SEEK_SET);
-  // The font reads its glyphs from the file as long as it lives, and closes
-  // it, even when it fails to open.
-  FontPtr opened(TTF_OpenFontRW(file.release(), 1, size));
-  if (!opened) fail_with_sdl_error(name);
-  return {std::move(opened), name};
-}
-
-Font open_font(const std::string& path, int size) { return open_font(open_for_reading(path), path, size); }
 
 void TextLabel::draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx,
                      int cy) {
   const bool same_colour =
       colour.r == colour_.r && colour.g == colour_.g && colour.b == colour_.b && colour.a == colour_.a;
   if (!texture_ || text != text_ || font.face.get() != face_ || !same_colour) render(renderer, font, text, colour);
-  const SDL_Rect destination{cx - width_ / 2, cy - height_ / 2, width_, height_};
-  if (SDL_RenderCopy(renderer, texture_.get(), nullptr, &destination) != 0) fail_with_sdl_error("SDL_RenderCopy");
+  // Centred in the line's own pixels, so that at 1 x it lands on the whole
+  // pixels it always has.
+  const auto logical = [this](int pixels) { return static_cast<float>(pixels) / static_cast<float>(density_); };
+  const SDL_FRect destination{logical(cx * density_ - width_ / 2), logical(cy * density_ - height_ / 2),
+                              logical(width_), logical(height_)};
+  if (SDL_RenderCopyF(renderer, texture_.get(), nullptr, &destination) != 0) fail_with_sdl_error("SDL_RenderCopyF");
 }
 
 void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour) {
@@ -125,7 +68,7 @@ void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::stri
   int line_width = 0;
   int line_height = 0;
   if (TTF_SizeUTF8(font.face.get(), text.c_str(), &line_width, &line_height) != 0) fail_with_sdl_error(font.name);
-  check_picture_bound(font.name, "the line \"" + text + "\"", line_width, line_height);
+  check_picture_bound(font.bound, font.name, "the line \"" + text + "\"", line_width, line_height);
   const SurfacePtr rendered(TTF_RenderUTF8_Blended(font.face.get(), text.c_str(), colour));
   if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
   // In the pictures' format, so that the line blends onto the frame as they do.
@@ -134,15 +77,17 @@ void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::stri
   texture_.reset(SDL_CreateTextureFromSurface(renderer, converted.get()));
   if (!texture_) fail_with_sdl_error("SDL_CreateTextureFromSurface");
   SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
+  filter_for_scale(renderer, texture_.get(), font.density);
   text_ = text;
   face_ = font.face.get();
   colour_ = colour;
+  density_ = font.density;
   width_ = converted->w;
   height_ = converted->h;
 }
 
-SurfacePtr frame_picture(Uint32 format) {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, format));
+SurfacePtr frame_picture(Uint32 format, int density) {
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH * density, Game::HEIGHT * density, 32, format));
   if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
   return picture;
 }
@@ -156,9 +101,10 @@ RendererPtr software_renderer_on(SDL_Surface* picture) {
 void draw_field(SDL_Renderer* renderer, const Image& field, int scroll) {
   // The strip drawn next covers the field's left edge, so the field is drawn
   // right of it only: the frame shows the same pixels, none drawn twice.
-  const SDL_Rect field_part{strip_width, 0, field.width() - strip_width, field.height()};
-  const SDL_Rect field_place{strip_width, scroll, field_part.w, field_part.h};
-  if (SDL_RenderCopy(renderer, field.texture(renderer), &field_part, &field_place) != 0) {
+  const Rect field_part{strip_width, 0, field.width() - strip_width, field.height()};
+  const SDL_Rect field_pixels = field.pixels_under(field_part);
+  const SDL_Rect field_place{strip_width, scroll, field_part.width, field_part.height};
+  if (SDL_RenderCopy(renderer, field.texture(renderer), &field_pixels, &field_place) != 0) {
     fail_with_sdl_error("SDL_RenderCopy");
   }
 }
@@ -177,14 +123,15 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std:
       random(random_source),
       out(diagnostics),
       clock(time),
-      bg(load_field(target)),
-      font(open_font("Assets/OpenSans-Bold.ttf", 30)),
-      font2(open_font("Assets/OpenSans-Bold.ttf", 50)),
-      mower(std::make_shared<Player>(WIDTH / 2, 615, "player")),
-      strip_(strip_picture()) {
+      art(target),
+      bg(art.picture("Field.png")),
+      font(art.font("OpenSans-Bold.ttf", 30)),
+      font2(art.font("OpenSans-Bold.ttf", 50)),
+      mower(std::make_shared<Player>(WIDTH / 2, 615, "player", art)),
+      strip_(art.plain(strip_width, HEIGHT, strip_colour)) {
   mower_group.add(mower);
   // The first arrow is the stack's alone: once cleared, nothing holds it.
-  const auto goal = std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows");
+  const auto goal = std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows", art);
   arrow_group.add(goal);
 }
 
@@ -235,7 +182,7 @@ void Game::spawn_step() {
   // A roll of exactly 300 releases nothing, and the next frame tries again.
   if (difficulty == 300) return;
   const char* kind = difficulty > 300 ? "ent" : "log";
-  enemy_group.add(std::make_shared<Enemy>(random.between(50, 550), -100, kind));
+  enemy_group.add(std::make_shared<Enemy>(random.between(50, 550), -100, kind, art));
   now_time = now;
 }
 
@@ -259,7 +206,7 @@ void Game::obstacle_pass() {
 void Game::add_reward_arrows(const Enemy& hit) {
   const int count = hit.folder == "ent" ? 4 : 2;
   for (int above = 1; above <= count; ++above) {
-    arrow_group.add(std::make_shared<Arrow>(0, -100 * above, random.between(1, 4), "arrows"));
+    arrow_group.add(std::make_shared<Arrow>(0, -100 * above, random.between(1, 4), "arrows", art));
   }
 }
 

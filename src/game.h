@@ -4,7 +4,6 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdint>
 #include <iosfwd>
@@ -16,31 +15,13 @@
 #include "minigame.h"
 #include "player.h"
 #include "random.h"
+#include "art_door.h"
 #include "sprite_base.h"
 
-struct FontDeleter {
-  void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
-};
-using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
-
-// A font at one size, with the name of its file for the errors it causes.
-struct Font {
-  FontPtr face;
-  std::string name;
-};
-
-// Opens a TrueType or OpenType font from `file`, which the font keeps and
-// closes; any other file, or a spoiled or cut-short font, throws a GameError
-// naming it `name`.
-Font open_font(FilePtr file, const std::string& name, int size);
-
-// Opens a TrueType font; a missing or unreadable file throws a GameError.
-Font open_font(const std::string& path, int size);
-
 // A line of text drawn centred on a point. The line is rendered, in the
-// pictures' format, and its texture made, only when its text, font or colour
-// differs from the last draw's: a score that stands still costs one copy a
-// frame. A line larger than a picture may be throws a GameError naming the
+// pictures' format and at the font's density, and its texture made, only
+// when its text, font or colour differs from the last draw's: a score that
+// stands still costs one copy a frame. A line larger than a picture may be throws a GameError naming the
 // font's file, before it is rendered.
 class TextLabel {
  public:
@@ -53,13 +34,15 @@ class TextLabel {
   std::string text_;
   const TTF_Font* face_ = nullptr;
   SDL_Color colour_{};
-  int width_ = 0;
+  int density_ = 1;
+  int width_ = 0;   // in the line's own pixels
   int height_ = 0;
 };
 
-// A picture of the game's size in `format`, and SDL's software renderer
-// drawing into it: the frame of a front end that shows it itself.
-SurfacePtr frame_picture(Uint32 format);
+// A picture of the game's size in `format`, at `density` pixels to a logical
+// pixel, and SDL's software renderer drawing into it: the frame of a front
+// end that shows it itself.
+SurfacePtr frame_picture(Uint32 format, int density = 1);
 RendererPtr software_renderer_on(SDL_Surface* picture);
 
 // Draws the field picture with its top edge at `scroll`, right of the strip
@@ -72,7 +55,7 @@ class Game {
   static constexpr int HEIGHT = 750;
 
   // Loads the field, the fonts and the first sprites from "Assets/" below the
-  // working directory.
+  // working directory, in the picture set for the target's scale.
   Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics);
 
   // One pass of the main loop.
@@ -105,6 +88,7 @@ class Game {
   std::int64_t score_value = 0;
   bool run = true;
 
+  ArtDoor art;
   Image bg;
   Font font;
   Font font2;
@@ -130,7 +114,10 @@ class Game {
 
   TextLabel score_label_;
   TextLabel game_over_label_;
-  // The grey strip down the left edge, as an opaque picture of its colour.
+  // The grey strip down the left edge, as an opaque picture of its colour
+  // drawn without blending: the same pixels as filling the rectangle, for a
+  // fraction of the cost on SDL's software renderer, which fills rows of 16
+  // pixels or more with streaming stores but copies an opaque picture's rows.
   Image strip_;
 };
 

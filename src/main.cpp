@@ -115,7 +115,7 @@ int play() {
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && !is_headless(driver)) {
     prefer_software_drawing_without_a_gpu();
   }
-  const WindowPtr window = open_window();
+  const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI);
   const RendererPtr screen = open_renderer(window.get());
 
   Game game(screen.get(), time, random, std::cout);

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-Arrow::Arrow(int x, int y, int pointing, std::string folder_name)
+Arrow::Arrow(int x, int y, int pointing, std::string folder_name, const ArtDoor& art)
     : direction(pointing),
       angle(90 * pointing),
-      images(load_frames("Assets/" + folder_name, 2)),
+      images(art.frames(folder_name, 2)),
       folder(std::move(folder_name)) {
   const TurnedImage turned = image();
   rect = {x, y, turned.width(), turned.height()};

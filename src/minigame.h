@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "art_door.h"
 #include "sprite_base.h"
 
 class Arrow final : public Sprite {
  public:
-  // Loads "Assets/<folder_name>/0.png" and "1.png", drawn pointing up; the
-  // box is frame 0 turned by 90 x pointing, top-left corner at (x, y).
-  Arrow(int x, int y, int pointing, std::string folder_name);
+  // Loads frames 0 and 1 of <folder_name> through the door, drawn pointing
+  // up; the box is frame 0 turned by 90 x pointing, top-left corner at (x, y).
+  Arrow(int x, int y, int pointing, std::string folder_name, const ArtDoor& art);
 
   [[nodiscard]] TurnedImage image() const override;
   void update() override;

@@ -10,8 +10,8 @@ constexpr int right_bound = 500;
 constexpr int tilt = 30;
 }  // namespace
 
-Player::Player(int x, int y, std::string folder_name)
-    : images(load_frames("Assets/" + folder_name, 2)), folder(std::move(folder_name)) {
+Player::Player(int x, int y, std::string folder_name, const ArtDoor& art)
+    : images(art.frames(folder_name, 2)), folder(std::move(folder_name)) {
   rect.width = images.front().width();
   rect.height = images.front().height();
   rect.centre_on(x, y);

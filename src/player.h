@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "art_door.h"
 #include "sprite_base.h"
 
 class Player final : public Sprite {
  public:
-  // Loads "Assets/<folder_name>/0.png" and "1.png"; the box is frame 0's size,
-  // centred on (x, y).
-  Player(int x, int y, std::string folder_name);
+  // Loads frames 0 and 1 of <folder_name> through the door; the box is frame
+  // 0's size, centred on (x, y).
+  Player(int x, int y, std::string folder_name, const ArtDoor& art);
 
   [[nodiscard]] TurnedImage image() const override;
   void update() override;

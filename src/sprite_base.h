@@ -42,9 +42,6 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 using FilePtr = std::unique_ptr<SDL_RWops, FileCloser>;
 
-// Opens a file for reading, or throws a GameError naming it.
-FilePtr open_for_reading(const std::string& path);
-
 // A rectangle of whole pixels; y grows downwards and is the top edge.
 struct Rect {
   int x = 0;
@@ -65,16 +62,20 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// A picture loaded from a PNG file, with its transparency. The renderer's
-// copy of it is made the first time it is drawn and kept with the picture,
-// so a picture draws on one renderer only and must not outlive it.
+// A picture with its transparency, at a density of one or more of its pixels
+// to a logical pixel: its width and height are logical, as the rules read
+// them, and its pixels are the density times as many each way. The
+// renderer's copy of it is made the first time it is drawn and kept with the
+// picture, so a picture draws on one renderer only and must not outlive it.
 class Image {
  public:
-  explicit Image(SurfacePtr surface);
+  explicit Image(SurfacePtr surface, int density = 1);
 
-  [[nodiscard]] int width() const { return surface_->w; }
-  [[nodiscard]] int height() const { return surface_->h; }
+  [[nodiscard]] int width() const { return surface_->w / density_; }
+  [[nodiscard]] int height() const { return surface_->h / density_; }
   [[nodiscard]] SDL_Surface* surface() const { return surface_.get(); }
+  // The picture's own pixels under a box of logical pixels.
+  [[nodiscard]] SDL_Rect pixels_under(const Rect& box) const;
   // The picture as the renderer holds it, made on the first draw.
   SDL_Texture* texture(SDL_Renderer* renderer) const;
   // The picture turned by `quarters` (1 to 3) quarter turns counter-clockwise,
@@ -84,9 +85,14 @@ class Image {
 
  private:
   SurfacePtr surface_;
+  int density_;
   mutable TexturePtr texture_;
   mutable std::array<TexturePtr, 3> turned_;
 };
+
+// Filters a texture of pictures at `density` for the renderer's scale: a copy
+// pixel for pixel where the scale is the density, smoothed where it is not.
+void filter_for_scale(SDL_Renderer* renderer, SDL_Texture* texture, int density);
 
 // The pixel format every picture is converted to once, as it is loaded:
 // ARGB8888 unless the front end chose another before the first load. The
@@ -94,30 +100,6 @@ class Image {
 // blended, never converted, as they are drawn.
 void keep_pictures_in(Uint32 format);
 Uint32 picture_format();
-
-// The largest side of any picture the game loads. Its largest picture, the
-// field, is 600 x 1500: a header that declares more is a spoiled or foreign
-// file, refused before a pixel is decoded so that it cannot fill memory.
-inline constexpr int largest_picture_side = 4096;
-
-// From here on pictures are also held to the renderer's largest texture,
-// where that is smaller than largest_picture_side.
-void limit_pictures_to(SDL_Renderer* renderer);
-
-// Throws a GameError naming `name` when `what`, width x height pixels, is
-// larger than a picture may be: the bound on everything the game makes a
-// texture of, its pictures and the lines of text it renders.
-void check_picture_bound(const std::string& name, const std::string& what, Sint64 width, Sint64 height);
-
-// Reads a PNG from the start of `file`, which stays open; a picture that is
-// spoiled, cut short or too big throws a GameError naming it `name`.
-Image read_image(SDL_RWops* file, const std::string& name);
-
-// Loads a PNG; a missing or unreadable file throws a GameError naming it.
-Image load_image(const std::string& path);
-
-// Loads "<folder>/0.png" .. "<folder>/<count-1>.png" in number order.
-std::vector<Image> load_frames(const std::string& folder, int count);
 
 // A frame turned counter-clockwise by `angle` degrees about its centre into
 // the smallest upright box that holds it, the uncovered corners transparent.

@@ -25,6 +25,12 @@ namespace {
 }  // namespace
 
 MediaLayer::MediaLayer() {
+  // Windows stretches the window of a program that does not say it draws at
+  // its display's density as a bitmap, which blurs it. The game says so, for
+  // each monitor, and has its window's size in points: 600 x 750 points are
+  // 1200 x 1500 pixels at 200 %. Other systems have no such hints.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) fail_with_sdl_error("SDL_Init");
   // Video is started on its own: started together, a driver's failure to
   // start is reported as the shutdown's "not initialized".
@@ -46,9 +52,9 @@ void move_to_executable_directory() {
   std::filesystem::current_path(path_from_utf8(base.get()));
 }
 
-WindowPtr open_window() {
+WindowPtr open_window(Uint32 flags) {
   WindowPtr window(SDL_CreateWindow(window_caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH,
-                                    Game::HEIGHT, 0));
+                                    Game::HEIGHT, flags));
   if (!window) fail_with_sdl_error("SDL_CreateWindow");
   return window;
 }
@@ -56,7 +62,12 @@ WindowPtr open_window() {
 RendererPtr open_renderer(SDL_Window* window) {
   RendererPtr screen(SDL_CreateRenderer(window, -1, 0));
   if (!screen) fail_with_sdl_error("SDL_CreateRenderer");
+  draw_in_logical_pixels(screen.get());
   return screen;
+}
+
+void draw_in_logical_pixels(SDL_Renderer* renderer) {
+  if (SDL_RenderSetLogicalSize(renderer, Game::WIDTH, Game::HEIGHT) != 0) fail_with_sdl_error("SDL_RenderSetLogicalSize");
 }
 
 bool is_software_rasterizer(std::string_view opengl_renderer) {

@@ -28,12 +28,20 @@ void print_working_directory();
 // Assets live beside the executable, wherever the game was started from.
 void move_to_executable_directory();
 
-// The game's window, 600 x 750, with its caption.
-WindowPtr open_window();
+// The game's window, 600 x 750 in the display's points, with its caption;
+// SDL_WINDOW_ALLOW_HIGHDPI in `flags` for as many pixels as the display has
+// in them (a scaled Wayland output, or Windows at 150 %).
+WindowPtr open_window(Uint32 flags = 0);
 
 // An accelerated renderer where there is one, and no vsync: the frame
-// limiter alone sets the game's speed.
+// limiter alone sets the game's speed. It draws in logical pixels.
 RendererPtr open_renderer(SDL_Window* window);
+
+// Draws the game's 600 x 750 logical pixels over the whole of the renderer's
+// output, whatever its density, and again after every change of its size
+// (a window moved to a monitor of another scale): the game's art door then
+// takes the picture set for that scale.
+void draw_in_logical_pixels(SDL_Renderer* renderer);
 
 // True for the name OpenGL gives a rasterizer that draws on the CPU
 // (Mesa's llvmpipe, softpipe or its older swrast).

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "sprite_base.h"
+#include "art_door.h"
 
 #include <cctype>
 #include <cstdint>

@@ -29,7 +29,7 @@ long row_difference(const SDL_Surface* picture, int a, int b) {
 }
 
 TEST(Art, FieldRepeatsItsUpperHalfAndJoinsItselfSeamlessly) {
-  const Image field = load_image("Assets/Field.png");
+  const Image field = load_image("Assets/Field.png", PictureBound{});
   ASSERT_EQ(field.width(), 600);
   ASSERT_EQ(field.height(), 1500);
   for (int y = 0; y < 750; ++y) {
@@ -45,7 +45,7 @@ TEST(Art, FieldRepeatsItsUpperHalfAndJoinsItselfSeamlessly) {
 }
 
 TEST(Art, FieldIsOpaque) {
-  const Image field = load_image("Assets/Field.png");
+  const Image field = load_image("Assets/Field.png", PictureBound{});
   const auto* pixels = static_cast<const Uint32*>(field.surface()->pixels);
   const int count = field.surface()->pitch / 4 * field.height();
   for (int i = 0; i < count; i += 97) {
@@ -62,7 +62,7 @@ TEST(Art, FramesOfASpriteShareOneSizeThatFitsThePlay) {
   };
   for (const auto& c : {Case{"player", 2, 60, 80, 135}, Case{"log", 1, 40, 140, 100},
                         Case{"ent", 4, 40, 140, 140}, Case{"arrows", 2, 30, 85, 85}}) {
-    const auto frames = load_frames(std::string("Assets/") + c.folder, c.frames);
+    const auto frames = ArtDoor(1, PictureBound{}).frames(c.folder, c.frames);
     for (const auto& frame : frames) {
       EXPECT_EQ(frame.width(), frames.front().width()) << c.folder;
       EXPECT_EQ(frame.height(), frames.front().height()) << c.folder;
@@ -80,7 +80,7 @@ TEST(Art, TheCutFontDrawsTheGamesLinesAsTheWholeFontDoes) {
   if (!whole_file) GTEST_SKIP() << "the whole font is not at " << MOWLARK_WHOLE_FONT << " here";
   for (const int size : {30, 50}) {
     const FontPtr whole(TTF_OpenFont(MOWLARK_WHOLE_FONT, size));
-    const Font cut = open_font("Assets/OpenSans-Bold.ttf", size);
+    const Font cut = ArtDoor(1, PictureBound{}).font("OpenSans-Bold.ttf", size);
     ASSERT_TRUE(whole) << TTF_GetError();
     for (const char* line : {"Score: 0", "Score: 1234567890", "Score: -9223372036854775808", "GAME OVER"}) {
       const SurfacePtr expected(TTF_RenderUTF8_Blended(whole.get(), line, SDL_Color{255, 255, 255, 255}));

@@ -4,9 +4,12 @@
 
 namespace {
 
+// The art at 1 x, the density the rules are written in.
+const ArtDoor art(1, PictureBound{});
+
 TEST(Enemy, KindsLoadTheirFramesAndSitAtTheirCorner) {
-  const Enemy log(120, -100, "log");
-  const Enemy ent(50, -100, "ent");
+  const Enemy log(120, -100, "log", art);
+  const Enemy ent(50, -100, "ent", art);
   EXPECT_EQ(log.image_length, 1);
   EXPECT_EQ(ent.image_length, 4);
   EXPECT_EQ(log.rect, (Rect{120, -100, log.images[0].width(), log.images[0].height()}));
@@ -14,8 +17,8 @@ TEST(Enemy, KindsLoadTheirFramesAndSitAtTheirCorner) {
 }
 
 TEST(Enemy, FallsFiveAndWalksEveryEightUpdates) {
-  Enemy log(100, -100, "log");
-  Enemy ent(100, -100, "ent");
+  Enemy log(100, -100, "log", art);
+  Enemy ent(100, -100, "ent", art);
   struct Step {
     int updates;
     int ent_index;

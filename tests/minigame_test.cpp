@@ -9,6 +9,9 @@
 
 namespace {
 
+// The art at 1 x, the density the rules are written in.
+const ArtDoor art(1, PictureBound{});
+
 namespace fs = std::filesystem;
 
 // Arrow frames of a 40 x 24 picture, in a folder of their own below Assets.
@@ -31,14 +34,14 @@ TEST_F(NonSquareArrows, BoxIsFrameZeroTurnedByTheDirection) {
     int direction, angle, width, height;
   };
   for (const auto& c : {Case{1, 90, 24, 40}, Case{2, 180, 40, 24}, Case{3, 270, 24, 40}, Case{4, 360, 40, 24}}) {
-    const Arrow arrow(0, 100, c.direction, "test-arrows-40x24");
+    const Arrow arrow(0, 100, c.direction, "test-arrows-40x24", art);
     EXPECT_EQ(arrow.angle, c.angle);
     EXPECT_EQ(arrow.rect, (Rect{0, 100, c.width, c.height})) << "direction " << c.direction;
   }
 }
 
 TEST(Arrow, TestsTheFloorBeforeMoving) {
-  Arrow arrow(0, 665, 4, "arrows");
+  Arrow arrow(0, 665, 4, "arrows", art);
   arrow.velocity = 15;
   arrow.update();
   EXPECT_EQ(arrow.rect.y, 680);
@@ -47,7 +50,7 @@ TEST(Arrow, TestsTheFloorBeforeMoving) {
 }
 
 TEST(Arrow, StandingStillItStillAlternatesFrames) {
-  Arrow arrow(0, 300, 2, "arrows");
+  Arrow arrow(0, 300, 2, "arrows", art);
   arrow.velocity = 0;
   for (int update = 1; update <= 48; ++update) {
     arrow.update();

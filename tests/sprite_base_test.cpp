@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "art_door.h"
 #include "support.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST(TurnedImage, TiltFitsTheSmallestUprightBoxWithClearCorners) {
 
 TEST(Image, MissingFileNamesItInTheError) {
   try {
-    (void)load_image("Assets/none-such.png");
+    (void)load_image("Assets/none-such.png", PictureBound{});
     FAIL() << "expected a GameError";
   } catch (const GameError& error) {
     EXPECT_NE(std::string(error.what()).find("Assets/none-such.png"), std::string::npos);
@@ -248,7 +249,7 @@ TEST(Image, LoadsUpToTheLargestSideAndRefusesOneMoreNamingBothSizes) {
     const auto bytes = png_of_size(c.width, c.height);
     const FilePtr file(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     try {
-      const Image picture = read_image(file.get(), "odd.png");
+      const Image picture = read_image(file.get(), "odd.png", PictureBound{});
       EXPECT_STREQ(c.refusal, "") << "loaded " << picture.width() << " x " << picture.height();
     } catch (const GameError& error) {
       const std::string line = error.what();
@@ -256,6 +257,28 @@ TEST(Image, LoadsUpToTheLargestSideAndRefusesOneMoreNamingBothSizes) {
       EXPECT_EQ(line.rfind("odd.png: ", 0), 0U) << line;
       EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
       EXPECT_NE(line.find("than the 4096 x 4096 allowed"), std::string::npos) << line;
+    }
+  }
+}
+
+// A picture at 2 x is twice its logical size each way, so a side of an odd
+// number of pixels is a picture of another set, refused before it is decoded.
+TEST(Image, AtTwoXGivesHalfItsSidesAndRefusesAnOddSideNamingTheFile) {
+  struct Case {
+    int width, height;
+    bool loads;
+  };
+  for (const auto& c : {Case{140, 200, true}, Case{141, 200, false}, Case{140, 201, false}}) {
+    const auto bytes = png_of_size(c.width, c.height);
+    const FilePtr file(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    try {
+      const Image picture = read_image(file.get(), "2x/odd.png", PictureBound{}, 2);
+      EXPECT_TRUE(c.loads) << c.width << " x " << c.height;
+      EXPECT_EQ(picture.width(), c.width / 2);
+      EXPECT_EQ(picture.height(), c.height / 2);
+    } catch (const GameError& error) {
+      EXPECT_FALSE(c.loads) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind("2x/odd.png: ", 0), 0U) << error.what();
     }
   }
 }

@@ -8,6 +8,12 @@ Canvas::Canvas(int width, int height)
   if (!surface_ || !renderer_) fail_with_sdl_error("canvas");
 }
 
+Canvas Canvas::dense(int density) {
+  Canvas canvas(Game::WIDTH * density, Game::HEIGHT * density);
+  if (SDL_RenderSetLogicalSize(canvas.renderer(), Game::WIDTH, Game::HEIGHT) != 0) fail_with_sdl_error("canvas");
+  return canvas;
+}
+
 SDL_Color Canvas::pixel(int x, int y) const {
   const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
   const Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
@@ -37,13 +43,13 @@ void TestGame::push_quit() {
 }
 
 std::shared_ptr<Enemy> TestGame::place_enemy(const std::string& kind, int x, int y) {
-  auto enemy = std::make_shared<Enemy>(x, y, kind);
+  auto enemy = std::make_shared<Enemy>(x, y, kind, game.art);
   game.enemy_group.add(enemy);
   return enemy;
 }
 
 std::shared_ptr<Arrow> TestGame::place_arrow(int y, int direction) {
-  auto arrow = std::make_shared<Arrow>(0, y, direction, "arrows");
+  auto arrow = std::make_shared<Arrow>(0, y, direction, "arrows", game.art);
   game.arrow_group.add(arrow);
   return arrow;
 }

@@ -56,6 +56,9 @@ class ScriptedRandom final : public Random {
 class Canvas {
  public:
   Canvas(int width = Game::WIDTH, int height = Game::HEIGHT);
+  // The game's 600 x 750 logical pixels drawn at `density` times as many
+  // pixels each way, as on a denser screen.
+  static Canvas dense(int density);
   [[nodiscard]] SDL_Renderer* renderer() const { return renderer_.get(); }
   [[nodiscard]] SDL_Color pixel(int x, int y) const;
   void clear(SDL_Color colour);
@@ -67,7 +70,9 @@ class Canvas {
 
 // A whole game on a canvas, a fake clock and a scripted random source.
 struct TestGame {
-  TestGame() : game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), canvas.renderer()), clock, random, out) {}
+  explicit TestGame(int density = 1)
+      : canvas(Canvas::dense(density)),
+        game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), canvas.renderer()), clock, random, out) {}
 
   void frames(int count) {
     for (int i = 0; i < count; ++i) game.frame();

@@ -14,7 +14,7 @@ int main() {
     const MediaLayer media;
     const auto opengl = opengl_renderer_name();
     prefer_software_drawing_without_a_gpu();
-    const WindowPtr window = open_window();
+    const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI);
     const RendererPtr renderer = open_renderer(window.get());
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer.get(), &info) != 0) fail_with_sdl_error("SDL_GetRendererInfo");

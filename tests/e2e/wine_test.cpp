@@ -32,8 +32,8 @@ const std::string package_folder = fs::path(windows_zip).stem().string();
 // build's own prefix, and SDL on its software renderer: its default, Direct3D,
 // reaches Mesa through Wine's GL and burns cores for nothing here. A UTF-8
 // locale, as a desktop session has, lets Wine read the folder's name.
-std::vector<std::string> wine_environment() {
-  return {"WINEPREFIX=" MOWLARK_WINE_PREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree=d;mshtml=d",
+std::vector<std::string> wine_environment(const fs::path& prefix = MOWLARK_WINE_PREFIX) {
+  return {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree=d;mshtml=d",
           "SDL_RENDER_DRIVER=software", "LANG=C.UTF-8"};
 }
 
@@ -276,6 +276,107 @@ TEST_F(WineGame, AMissingFieldPictureStartedAsFromExplorerShowsTheLineInABoxAndE
   ASSERT_TRUE(status) << "still running 10 s after Enter on its box\n" << describe(game);
   EXPECT_TRUE(status->exited_with(1)) << describe(game);
 }
+
+// The frame as the game's 600 x 750 logical pixels, read from a grab of a
+// window `scale` times as large each way: the pixel at each one's centre.
+Image logical_view(const Image& grab, double scale) {
+  Image view(game_window.width, game_window.height);
+  for (int y = 0; y < view.height(); ++y) {
+    for (int x = 0; x < view.width(); ++x) {
+      view.set(x, y, grab.at(static_cast<int>((x + 0.5) * scale), static_cast<int>((y + 0.5) * scale)));
+    }
+  }
+  return view;
+}
+
+// Windows at 150 % and 200 %: Wine's dpi, in a prefix of the test's own.
+class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<int> {
+ protected:
+  // Tall enough for the 1500-row window under its title bar.
+  static void SetUpTestSuite() { start_server({.screen = "1600x1700x24", .window_manager = true}); }
+
+  void SetUp() override {
+    XvfbTest::SetUp();
+    ASSERT_NO_THROW(game_folder_ = unpack_zip(place_.path() / "Mowlark"));
+    // A copy of the build's prefix is a prefix in seconds, where a new one
+    // takes Wine half a minute.
+    fs::copy(MOWLARK_WINE_PREFIX, prefix_.path() / "wine", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const auto set = run_tool({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
+                               "REG_DWORD", "/d", std::to_string(GetParam()), "/f"},
+                              environment());
+    ASSERT_TRUE(set.status.exited_with(0)) << set;
+    run_tool({"wineserver", "--wait"}, environment());
+  }
+  void TearDown() override {
+    game_.reset();
+    run_tool({"wineserver", "--kill"}, environment());
+    XvfbTest::TearDown();
+  }
+
+  // SDL's software renderer draws into the window's surface, which SDL 2.26
+  // makes at the window's size in points, not in pixels: the density needs
+  // a renderer of the GPU's, Direct3D, which Windows gives the game by default.
+  [[nodiscard]] std::vector<std::string> environment() const {
+    auto environment = wine_environment(prefix_.path() / "wine");
+    std::ranges::replace(environment, std::string("SDL_RENDER_DRIVER=software"), std::string("SDL_RENDER_DRIVER=direct3d"));
+    return environment;
+  }
+  [[nodiscard]] double scale() const { return GetParam() / 96.0; }
+
+  TempDir place_;
+  TempDir prefix_;
+  fs::path game_folder_;
+  std::optional<GameProcess> game_;
+};
+
+TEST_P(WineGameAtDpi, OpensItsWindowAtTheDisplaysScaleFilledByTheFrameAndSteersToTheBounds) {
+  game_.emplace(GameProcess::Options{.executable = game_folder_ / "mowlark.exe",
+                                     .working_directory = game_folder_,
+                                     .environment = environment(),
+                                     .display = display(),
+                                     .launcher = {"wine"}});
+  const auto window = window_of(*game_);
+  ASSERT_TRUE(window) << describe(*game_);
+  const Size expected{static_cast<int>(game_window.width * scale()), static_cast<int>(game_window.height * scale())};
+  EXPECT_EQ(x().size_of(*window), expected);
+  x().focus(*window);
+  const auto frame = wait_for_game_frame(x(), *window, 10s);
+  ASSERT_TRUE(frame) << describe(*game_);
+  const std::string name = "wine-" + std::to_string(GetParam()) + "dpi";
+  frame->save_png(build_directory() / "e2e-screenshots" / (name + "-first-frame.png"));
+
+  // The picture fills the window: the strip down its left, the lawn to its
+  // right and bottom edges, where a 600 x 750 frame in its corner leaves black.
+  ASSERT_EQ(frame->width(), expected.width);
+  // Right of where the stack's arrows (64 wide) fall, inside the strip.
+  const auto at_scale = [this](int logical) { return static_cast<int>(logical * scale()); };
+  const Box strip{at_scale(66), at_scale(field_top), at_scale(strip_width) - at_scale(66) - 1, at_scale(400)};
+  EXPECT_EQ(spread_of(*frame, strip, [](Rgb c) { return c == strip_grey; }).count, strip.width * strip.height)
+      << "see " << name << "-first-frame.png";
+  const Box far_corner{expected.width - 150, expected.height - 150, 150, 150};
+  EXPECT_GT(spread_of(*frame, far_corner, is_lawn).count, 150 * 150 * 8 / 10) << "see " << name << "-first-frame.png";
+
+  // Held long enough to cross the field, each key takes the mower to its
+  // bound, where it stays: the same place a moment later, near that side.
+  for (const auto& [key, bound] : {std::pair{"Right", mower_rightmost}, std::pair{"Left", mower_leftmost}}) {
+    x().press(key);
+    sleep_for(2500ms);
+    const Image held = x().grab(*window);
+    sleep_for(300ms);
+    const Image later = x().grab(*window);
+    x().release(key);
+    held.save_png(build_directory() / "e2e-screenshots" / (name + "-holding-" + key + ".png"));
+    const auto mower = find_mower(logical_view(held, scale()));
+    const auto mower_later = find_mower(logical_view(later, scale()));
+    ASSERT_TRUE(mower && mower_later) << "no mower in " << name << "-holding-" << key << ".png";
+    EXPECT_EQ(*mower_later, *mower) << "holding " << key << ", the mower still moved";
+    // The red body's middle sits off its tilted box's centre.
+    EXPECT_NEAR(*mower, bound, 25) << "holding " << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowsScales, WineGameAtDpi, testing::Values(144, 192),
+                         [](const testing::TestParamInfo<int>& scale) { return std::to_string(scale.param) + "dpi"; });
 
 }  // namespace
 }  // namespace e2e

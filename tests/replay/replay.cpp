@@ -179,9 +179,19 @@ std::string format_recording(const Recording& recording) {
   return text;
 }
 
-Playback::Playback(std::uint64_t seed)
-    : picture_(frame_picture(replay_format)),
-      screen_(software_renderer_on(picture_.get())),
+// SDL's software renderer drawing the game's logical pixels over the whole
+// of a denser picture.
+RendererPtr scaled_renderer_on(SDL_Surface* picture) {
+  RendererPtr screen = software_renderer_on(picture);
+  if (picture->w != Game::WIDTH && SDL_RenderSetLogicalSize(screen.get(), Game::WIDTH, Game::HEIGHT) != 0) {
+    fail_with_sdl_error("SDL_RenderSetLogicalSize");
+  }
+  return screen;
+}
+
+Playback::Playback(std::uint64_t seed, int density)
+    : picture_(frame_picture(replay_format, density)),
+      screen_(scaled_renderer_on(picture_.get())),
       random_(seed),
       game_((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), screen_.get()), clock_, random_, lines_),
       detail_(describe_groups(game_)),
@@ -236,14 +246,23 @@ std::vector<std::string> differences(const std::string& recorded, const std::str
   return found;
 }
 
-bool check(const Recording& recording, const std::string& expected, std::ostream& report) {
+// The line without its pixels, where it has them.
+std::string state_of(const std::string& line) {
+  const auto fields = split(line, ' ');
+  if (fields.size() < field_names.size()) return line;
+  std::string state;
+  for (std::size_t field = 0; field + 1 < field_names.size(); ++field) state += (field == 0 ? "" : " ") + fields[field];
+  return state;
+}
+
+bool check(const Recording& recording, const std::string& expected, std::ostream& report, int density) {
   const auto expected_lines = split(expected, '\n');
-  Playback playback(recording.seed);
+  Playback playback(recording.seed, density);
   bool agreed = true;
   const auto played = play(recording, playback, [&](const std::string& line) {
     const auto frame = static_cast<std::size_t>(playback.frames_played() - 1);
     const std::string recorded = frame < expected_lines.size() ? expected_lines[frame] : "(no frame)";
-    const auto found = differences(recorded, line);
+    const auto found = density == 1 ? differences(recorded, line) : differences(state_of(recorded), state_of(line));
     if (found.empty()) return true;
     agreed = false;
     report << "frame " << frame << " differs from the recording:\n";

@@ -72,10 +72,12 @@ inline constexpr std::int64_t pixel_every = 16;
 inline constexpr int tile_columns = 3;
 inline constexpr int tile_rows = 5;
 
-// The game on its picture in memory, stepped one frame at a time.
+// The game on its picture in memory, stepped one frame at a time; at a
+// density above 1 the picture has that many pixels to each logical one, and
+// the game draws its denser art into it.
 class Playback {
  public:
-  explicit Playback(std::uint64_t seed);
+  explicit Playback(std::uint64_t seed, int density = 1);
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 
@@ -121,8 +123,9 @@ std::vector<std::string> differences(const std::string& recorded, const std::str
 
 // Replays `recording` and compares every frame with `expected` (the lines of
 // an earlier replay); writes what differs at the first frame that does, and
-// returns whether all agreed.
-bool check(const Recording& recording, const std::string& expected, std::ostream& report);
+// returns whether all agreed. At a density above 1 the pixels are other
+// pixels, and only the game's state is compared: the rules see no density.
+bool check(const Recording& recording, const std::string& expected, std::ostream& report, int density = 1);
 
 // A scripted player, for making recordings: it steers towards the lowest
 // obstacle still above the mower and clears the stack's bottom arrow, now

@@ -1,8 +1,11 @@
 // The replay's front end, for tests only:
 //
 //   replay play GAME              writes every frame's line
-//   replay check GAME EXPECTED    replays and compares with EXPECTED, naming
-//                                 the first frame that differs (status 1)
+//   replay check GAME EXPECTED [DENSITY]
+//                                 replays and compares with EXPECTED, naming
+//                                 the first frame that differs (status 1);
+//                                 at a DENSITY of 2, on a picture of 1200 x
+//                                 1500 with the art at 2 x, its state only
 //   replay record SEED FRAMES PLAYER_SEED [HOARD_FROM]
 //                                 plays with the scripted player and writes
 //                                 the recorded game
@@ -95,10 +98,12 @@ int run(const std::vector<std::string>& arguments) {
   const std::string command = count > 0 ? arguments[0] : "";
   if (command == "play" && count == 2) {
     play(read_recording(arguments[1]));
-  } else if (command == "check" && count == 3) {
+  } else if (command == "check" && (count == 3 || count == 4)) {
     const auto recording = read_recording(arguments[1]);
-    if (!replay::check(recording, read_file(arguments[2]), std::cout)) return 1;
-    std::cout << arguments[1] << ": every frame agrees with " << arguments[2] << '\n';
+    const int density = count == 4 ? std::stoi(arguments[3]) : 1;
+    if (!replay::check(recording, read_file(arguments[2]), std::cout, density)) return 1;
+    std::cout << arguments[1] << ": every frame" << (density == 1 ? "" : "'s state at " + arguments[3] + " x")
+              << " agrees with " << arguments[2] << '\n';
   } else if (command == "record" && (count == 4 || count == 5)) {
     replay::PlayerStyle style;
     style.seed = std::stoull(arguments[3]);
@@ -109,7 +114,7 @@ int run(const std::vector<std::string>& arguments) {
   } else if (command == "picture" && count == 4) {
     save_picture(read_recording(arguments[1]), std::stoll(arguments[2]), arguments[3]);
   } else {
-    std::cerr << "usage: replay play GAME | check GAME EXPECTED | record SEED FRAMES PLAYER_SEED [HOARD_FROM]"
+    std::cerr << "usage: replay play GAME | check GAME EXPECTED [DENSITY] | record SEED FRAMES PLAYER_SEED [HOARD_FROM]"
                  " | summary GAME | picture GAME FRAME OUT.bmp\n";
     return 2;
   }

@@ -1,0 +1,106 @@
+// The one door by which outside bytes enter the game: the pictures and the
+// font. Every file is opened, checked for its kind, cut-short and bounded
+// here, with the bound handed in; and here the picture set is chosen for the
+// density the game is drawn at, so that sprites and rules, which ask for
+// pictures by folder and number, only ever see their logical sizes.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sprite_base.h"
+
+// Opens a file for reading, or throws a GameError naming it.
+FilePtr open_for_reading(const std::string& path);
+
+// The largest side of any picture the game loads. Its largest picture, the
+// field, is 1200 x 3000 at twice the density: a header that declares more is
+// a spoiled or foreign file, refused before a pixel is decoded so that it
+// cannot fill memory.
+inline constexpr int largest_picture_side = 4096;
+
+// What no picture, nor line of text, may exceed, in its own pixels.
+struct PictureBound {
+  int width = largest_picture_side;
+  int height = largest_picture_side;
+};
+
+// largest_picture_side, lowered to the renderer's largest texture where that
+// is smaller.
+PictureBound picture_bound_of(SDL_Renderer* renderer);
+
+// Throws a GameError naming `name` when `what`, width x height pixels, is
+// larger than `bound`: the bound on everything the game makes a texture of,
+// its pictures and the lines of text it renders.
+void check_picture_bound(const PictureBound& bound, const std::string& name, const std::string& what, Sint64 width,
+                         Sint64 height);
+
+// Reads a PNG from the start of `file`, which stays open, as a picture at
+// `density`; a picture that is spoiled, cut short, too big or not a whole
+// number of logical pixels throws a GameError naming it `name`.
+Image read_image(SDL_RWops* file, const std::string& name, const PictureBound& bound, int density = 1);
+
+// Loads a PNG; a missing or unreadable file throws a GameError naming it.
+Image load_image(const std::string& path, const PictureBound& bound, int density = 1);
+
+struct FontDeleter {
+  void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+};
+using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+
+// A font opened at its size times the density, with the name of its file
+// for the errors it causes and the bound on the lines it renders.
+struct Font {
+  FontPtr face;
+  std::string name;
+  int density = 1;
+  PictureBound bound;
+};
+
+// Opens a TrueType or OpenType font from `file` at `size` logical pixels,
+// which the font keeps and closes; any other file, or a spoiled or cut-short
+// font, throws a GameError naming it `name`.
+Font open_font(FilePtr file, const std::string& name, int size, const PictureBound& bound, int density = 1);
+
+// The densest picture set built.
+inline constexpr int densest_pictures = 2;
+
+// The picture set for drawing at `scale` device pixels to a logical pixel:
+// the nearest at least as dense, or the densest there is.
+int picture_density_for(float scale);
+
+// Where the file `name` (as "Field.png" or "player/0.png") of the art is,
+// below its folder, for `density`: the denser sets in folders of their own,
+// "2x/Field.png", so that a screen at 1 x needs none of them. The font is
+// one file at every density.
+std::string art_file_for(const std::string& name, int density);
+
+// The art below a folder, at one density and bound.
+class ArtDoor {
+ public:
+  // For drawing on `renderer`: the picture set for its scale, held to its
+  // largest texture.
+  explicit ArtDoor(SDL_Renderer* renderer, std::string folder = "Assets");
+  ArtDoor(int density, PictureBound bound, std::string folder = "Assets");
+
+  // A picture by its name below the folder, at its logical size.
+  [[nodiscard]] Image picture(const std::string& name) const;
+  // "<folder>/0.png" .. "<folder>/<count-1>.png" in number order.
+  [[nodiscard]] std::vector<Image> frames(const std::string& folder, int count) const;
+  // A font at `size` logical pixels.
+  [[nodiscard]] Font font(const std::string& name, int size) const;
+  // A width x height picture of one colour, opaque, at this door's density:
+  // made here, not read, so that it is copied as the pictures read are.
+  [[nodiscard]] Image plain(int width, int height, SDL_Color colour) const;
+  // The path of the file `name` at this door's density.
+  [[nodiscard]] std::string path_of(const std::string& name) const;
+
+ private:
+  std::string folder_;
+  int density_;
+  PictureBound bound_;
+};

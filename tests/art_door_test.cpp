@@ -1,0 +1,112 @@
+// The door's choice of picture set and file, and the art at 2 x it chooses.
+#include "art_door.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+TEST(ArtDoor, TakesTheNearestDenserPictureSetOrTheDensest) {
+  struct Case {
+    float scale;
+    int density;
+  };
+  // 1.34, 1.84 and 1.95 are the page's scales on a desktop, a laptop and a phone.
+  for (const auto& c : {Case{0.5F, 1}, Case{1.0F, 1}, Case{1.0002F, 1}, Case{1.25F, 2}, Case{1.34F, 2}, Case{1.5F, 2},
+                        Case{1.84F, 2}, Case{1.95F, 2}, Case{2.0F, 2}, Case{3.0F, 2}}) {
+    EXPECT_EQ(picture_density_for(c.scale), c.density) << "at " << c.scale;
+  }
+}
+
+TEST(ArtDoor, ChoosesTheFileForItsDensityAndTheOneFontForEvery) {
+  struct Case {
+    int density;
+    const char* name;
+    const char* path;
+  };
+  for (const auto& c : {Case{1, "Field.png", "Assets/Field.png"}, Case{1, "player/1.png", "Assets/player/1.png"},
+                        Case{2, "Field.png", "Assets/2x/Field.png"}, Case{2, "ent/3.png", "Assets/2x/ent/3.png"},
+                        Case{1, "OpenSans-Bold.ttf", "Assets/OpenSans-Bold.ttf"},
+                        Case{2, "OpenSans-Bold.ttf", "Assets/OpenSans-Bold.ttf"}}) {
+    EXPECT_EQ(ArtDoor(c.density, PictureBound{}).path_of(c.name), c.path) << c.name << " at " << c.density;
+  }
+}
+
+TEST(ArtDoor, OnARendererTakesTheSetForItsScale) {
+  struct Case {
+    int width, height;
+    const char* field;
+  };
+  for (const auto& c : {Case{600, 750, "Assets/Field.png"}, Case{900, 1125, "Assets/2x/Field.png"},
+                        Case{1200, 1500, "Assets/2x/Field.png"}}) {
+    Canvas canvas(c.width, c.height);
+    ASSERT_EQ(SDL_RenderSetLogicalSize(canvas.renderer(), Game::WIDTH, Game::HEIGHT), 0) << SDL_GetError();
+    EXPECT_EQ(ArtDoor(canvas.renderer()).path_of("Field.png"), c.field) << c.width << " x " << c.height;
+  }
+}
+
+// Every picture at 2 x has exactly twice the pixels of its picture at 1 x
+// each way, and the door gives it the same logical size.
+TEST(ArtDoor, PicturesAtTwoXHaveTwiceTheSidesAndTheSameLogicalSize) {
+  const ArtDoor one(1, PictureBound{});
+  const ArtDoor two(2, PictureBound{});
+  for (const char* name : {"Field.png", "player/0.png", "player/1.png", "log/0.png", "ent/0.png", "ent/1.png",
+                           "ent/2.png", "ent/3.png", "arrows/0.png", "arrows/1.png"}) {
+    const Image at_one = one.picture(name);
+    const Image at_two = two.picture(name);
+    EXPECT_EQ(at_two.surface()->w, 2 * at_one.surface()->w) << name;
+    EXPECT_EQ(at_two.surface()->h, 2 * at_one.surface()->h) << name;
+    EXPECT_EQ(at_two.width(), at_one.width()) << name;
+    EXPECT_EQ(at_two.height(), at_one.height()) << name;
+  }
+  EXPECT_EQ(two.picture("Field.png").surface()->w, 1200);
+  EXPECT_EQ(two.picture("Field.png").surface()->h, 3000);
+}
+
+// The share of the pixels of `box` (logical) where the mean of each 2 x 2
+// block of a frame at 2 x is near the pixel of the same frame at 1 x.
+double share_alike(const Canvas& one, const Canvas& two, const Rect& box) {
+  int alike = 0;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      const SDL_Color at_one = one.pixel(x, y);
+      int sum[3] = {};
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+        const SDL_Color at_two = two.pixel(2 * x + dx, 2 * y + dy);
+        sum[0] += at_two.r;
+        sum[1] += at_two.g;
+        sum[2] += at_two.b;
+      }
+      const int difference = std::abs(sum[0] / 4 - at_one.r) + std::abs(sum[1] / 4 - at_one.g) +
+                             std::abs(sum[2] / 4 - at_one.b);
+      alike += difference <= 48 ? 1 : 0;
+    }
+  }
+  return static_cast<double>(alike) / (box.width * box.height);
+}
+
+// The same scene, drawn over the whole denser picture: the frame, and the
+// boxes of the mower, of an arrow turned a quarter and of the score (whose
+// letters, hinted at twice the size, differ most).
+TEST(ArtDoor, AGameAtTwoXDrawsTheSameFrameOverTheWholeDenserPicture) {
+  TestGame one;
+  TestGame two(2);
+  one.frames(1);
+  two.frames(1);
+  const auto arrow = one.game.arrow_group.snapshot().front();
+  ASSERT_EQ(arrow->angle % 180, 90) << "an arrow turned sideways";
+  for (const Rect& box : {Rect{0, 0, Game::WIDTH, Game::HEIGHT}, one.game.mower->rect, arrow->rect,
+                          Rect{200, 20, 200, 35}}) {
+    EXPECT_GT(share_alike(one.canvas, two.canvas, box), 0.85) << box.x << "," << box.y << " " << box.width << "x"
+                                                             << box.height;
+  }
+  EXPECT_EQ(two.game.mower->rect, one.game.mower->rect);
+  EXPECT_EQ(two.game.arrow_group.snapshot().front()->rect, arrow->rect);
+}
+
+}  // namespace
