@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -22,7 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
-using testing::Not;
 
 const std::string app_id = "org.mowlark.mowlark1";
 const std::vector<int> icon_sizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
@@ -81,6 +82,28 @@ TEST_F(InstalledGame, RunsFromItsInstallFolderWhereverItIsStarted) {
   expect_runs_from_its_own_folder(root.path() / "usr/games/mowlark");
 }
 
+// The lines of appstreamcli's findings ("W: id:line: tag"), each a hint.
+std::vector<std::string> hints(const std::string& report) {
+  std::vector<std::string> found;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 3 && line[1] == ':' && line[2] == ' ' && std::string_view("EWIP").find(line[0]) != std::string_view::npos) {
+      found.push_back(line);
+    }
+  }
+  return found;
+}
+
+// AppStream 1.0 (Debian 13) still reads the developer_name tag, but hints that
+// its successor is missing, which AppStream 0.16 (Debian 12) does not know:
+// the metainfo keeps the tag that both read, and lets those two hints pass.
+std::vector<std::string> but_the_developer_tags(std::vector<std::string> hints) {
+  std::erase_if(hints, [](const std::string& hint) {
+    return hint.ends_with(": developer-name-tag-deprecated") || hint.ends_with(": developer-info-missing");
+  });
+  return hints;
+}
+
 TEST(InstalledDesktopFiles, PassTheirValidatorsAndTheIconHasEverySize) {
   const TempDir root;
   ASSERT_NO_FATAL_FAILURE(install_with_cmake(root.path()));
@@ -92,8 +115,11 @@ TEST(InstalledDesktopFiles, PassTheirValidatorsAndTheIconHasEverySize) {
   // --strict fails on every hint but the pedantic ones, which --pedantic shows.
   const auto metainfo = run_tool({"appstreamcli", "validate", "--no-net", "--strict", "--pedantic",
                                   (share / "metainfo" / (app_id + ".metainfo.xml")).string()});
-  EXPECT_TRUE(metainfo.status.exited_with(0)) << metainfo;
-  EXPECT_THAT(metainfo.output, Not(HasSubstr("pedantic:"))) << metainfo;
+  const auto findings = hints(metainfo.output);
+  EXPECT_THAT(but_the_developer_tags(findings), testing::IsEmpty()) << metainfo;
+  if (findings.empty()) {
+    EXPECT_TRUE(metainfo.status.exited_with(0)) << metainfo;
+  }
 
   for (const int size : icon_sizes) {
     const auto icon = root.path() / icon_path(size);
