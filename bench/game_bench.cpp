@@ -340,6 +340,17 @@ void memory(benchmark::State& state) {
 
 // ---- the summary: every figure as ms and as a ratio to the floor ----
 
+// A benchmark that gave up with SkipWithError: Google Benchmark 1.7
+// (Debian 12) flags it error_occurred, 1.8 and later (Debian 13) skipped.
+template <typename BenchmarkRun>
+bool gave_up(const BenchmarkRun& run) {
+  if constexpr (requires { run.skipped; }) {
+    return static_cast<int>(run.skipped) != 0;
+  } else {
+    return run.error_occurred;
+  }
+}
+
 class SummaryReporter final : public benchmark::ConsoleReporter {
  public:
   // Colour only on a terminal, as Google Benchmark's own reporter does.
@@ -347,7 +358,7 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& reports) override {
     for (const Run& run : reports) {
-      if (run.error_occurred) {
+      if (gave_up(run)) {
         failed_ = true;
         continue;
       }
