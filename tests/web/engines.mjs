@@ -8,7 +8,7 @@
 //   engine.preparesInPage             false where a script must come in the page's own HTML
 //   engine.stop()
 //
-// A tab: evaluate(fn, arg), shot(selector) and pageShot() (PNGs), keyDown,
+// A tab: evaluate(fn, arg), pageShot() (a PNG of what the page shows), keyDown,
 // keyUp and press (DOM key names), click(selector), resize(width, height),
 // newTab(), hide() and show() (as a background tab is hidden), lines() and
 // errors() (what the page wrote to its console), close(); where the engine
@@ -72,7 +72,6 @@ async function startChromium({ modules, executable }) {
       evaluate: (fn, arg) => page.evaluate(fn, arg),
       addScript: (fn) => page.addInitScript(fn),
       goto: (address) => page.goto(address),
-      shot: (selector) => page.locator(selector).screenshot(),
       pageShot: () => page.screenshot(),
       keyDown: (key) => page.keyboard.down(key),
       keyUp: (key) => page.keyboard.up(key),
@@ -154,27 +153,30 @@ function tellHidden(tab, hidden) {
 async function startFirefox({ modules, executable }) {
   const puppeteer = createRequire(path.resolve(modules, "puppeteer-core", "package.json"))("puppeteer-core");
   const withDisplay = Boolean(process.env.DISPLAY);
-  const browsers = {};
-  // One browser with a fine pointer, and on demand one with a coarse one, as
-  // a touch screen's: Firefox takes it from its preferences, for the whole browser.
+  // A browser with a fine pointer, or with a coarse one as a touch screen's:
+  // Firefox takes it from its preferences, for the whole browser. One at a
+  // time, as a second browser's window over the first's would hide its page.
+  let browser = null;
+  let coarseBrowser = false;
   const browserFor = async (coarse) => {
-    browsers[coarse] ??= await puppeteer.launch({
+    if (browser && coarseBrowser === coarse) return browser;
+    await browser?.close();
+    browser = await puppeteer.launch({
       browser: "firefox",
       executablePath: executable,
       headless: !withDisplay,
       extraPrefsFirefox: coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {},
     });
-    return browsers[coarse];
+    coarseBrowser = coarse;
+    return browser;
   };
-  const first = await browserFor(false);
-  const version = (await first.version()).replace(/^firefox\//, "");
+  const version = (await (await browserFor(false)).version()).replace(/^firefox\//, "");
 
   function tabOf(page, context, log) {
     return {
       evaluate: (fn, arg) => page.evaluate(fn, arg),
       addScript: (fn) => page.evaluateOnNewDocument(fn),
       goto: (address) => page.goto(address),
-      shot: async (selector) => Buffer.from(await (await page.$(selector)).screenshot()),
       pageShot: async () => Buffer.from(await page.screenshot()),
       keyDown: (key) => page.keyboard.down(key),
       keyUp: (key) => page.keyboard.up(key),
@@ -221,9 +223,7 @@ async function startFirefox({ modules, executable }) {
       tab.close = () => context.close();
       return tab;
     },
-    async stop() {
-      for (const browser of Object.values(browsers)) await browser.close();
-    },
+    stop: () => browser.close(),
   };
 }
 
@@ -240,11 +240,11 @@ const freePort = () => new Promise((resolve, reject) => {
   });
 });
 
-async function startWebKit({ modules, executable }) {
+async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }) {
   const need = createRequire(path.resolve(modules, "selenium-webdriver", "package.json"));
   const { Builder, By, Key } = need("selenium-webdriver");
   const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "pipe"] });
+  const driverProcess = spawn(webdriver, [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "pipe"] });
   let driverLog = "";
   driverProcess.stderr.on("data", (chunk) => { driverLog += chunk; });
   const exited = new Promise((resolve) => driverProcess.on("exit", resolve));
@@ -287,7 +287,6 @@ async function startWebKit({ modules, executable }) {
         return value;
       },
       goto: async (address) => (await on()).get(address),
-      shot: async (selector) => Buffer.from(await (await on()).findElement(By.css(selector)).takeScreenshot(), "base64"),
       pageShot: async () => Buffer.from(await (await on()).takeScreenshot(), "base64"),
       keyDown: async (key) => (await on()).actions().keyDown(keys[key] ?? key).perform(),
       keyUp: async (key) => (await on()).actions().keyUp(keys[key] ?? key).perform(),
@@ -310,7 +309,8 @@ async function startWebKit({ modules, executable }) {
         return log.errors;
       },
       async newTab() {
-        await (await on()).switchTo().newWindow("tab");
+        // A window, not a tab: MiniBrowser opens a tab behind the one shown, hidden.
+        await (await on()).switchTo().newWindow("window");
         const next = tabOf(driver, await driver.getWindowHandle(), { lines: [], errors: log.errors });
         next.close = async () => {
           await (await next.on()).close();
@@ -320,8 +320,8 @@ async function startWebKit({ modules, executable }) {
       },
       // MiniBrowser under WebDriver shows each tab it opens in a window of
       // its own, so no tab of it is ever hidden: the page is told so alone.
-      hide: () => tellHidden(tab, true),
-      show: () => tellHidden(tab, false),
+      hide: async () => (await on()).manage().window().minimize(),
+      show: async () => (await on()).manage().window().setRect({ x: 0, y: 0 }),
       on,
     };
     return tab;
@@ -390,8 +390,8 @@ export function pageRecorder() {
 // An X server of the test's own, for a browser that shows a window: large
 // enough for the widest screen the cases ask for and the window's own bars.
 // Sets DISPLAY for the browsers started after it.
-export async function startXvfb() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
+export async function startXvfb(program) {
+  const server = spawn(program, ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
     { stdio: ["ignore", "ignore", "pipe", "pipe"] });
   let said = "";
   server.stderr.on("data", (chunk) => { said += chunk; });
