@@ -801,6 +801,11 @@ test("a page opened once starts again with the server stopped, and a new build r
     const stale = await openTab(opened);
     expect(await buildOf(stale) === build, "the page came from the server, not the cache");
     await firstFrame(stale);
+    // Each browser looks for a new worker in its own time after an opening
+    // (Chromium on two cores once not within 30 s): asked to at once.
+    await stale.evaluate(async () => {
+      await (await navigator.serviceWorker.getRegistration()).update();
+    });
     const replaced = await until("the next build never replaced the cache", async () => {
       const now = await cachesOf(stale);
       return Object.keys(now.kept).join() === `mowlark-${next}` && now;
@@ -843,10 +848,10 @@ try {
   console.log(`${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY}` : ""}`);
   const chosen = new RegExp(options.cases ?? "");
   for (const { name, how, body } of cases.filter((each) => chosen.test(each.name))) {
-    const cannot = needsOf(how).find((need) => engine.cannot[need]);
-    if (cannot) {
+    const cannot = needsOf(how).filter((need) => engine.cannot[need]).map((need) => engine.cannot[need]);
+    if (cannot.length) {
       ++skipped;
-      console.log(`skipped: ${name}: ${engine.cannot[cannot]}`);
+      console.log(`skipped: ${name}: ${cannot.join("; ")}`);
       continue;
     }
     const notes = [];
