@@ -7,10 +7,10 @@
 // node page_test.mjs --engine chromium|firefox|webkit --browser PATH --page DIR --seam DIR
 //                    --modules NODE_MODULES --shots DIR [--xvfb XVFB] [--webdriver PATH] [--cases REGEX]
 // With --xvfb the browser runs in an Xvfb of its own; WebKit's is driven
-// through the WebDriver program given (WebKitWebDriver); with --cases,
-// only the cases whose names match run. Prints one line
-// per case, a case the engine cannot do skipped with why, a picture of the
-// page at each size in the shots folder, and a closing "N passed, N failed, N skipped".
+// through the WebDriver program given (WebKitWebDriver); with --cases, only
+// the cases whose names match run. Prints one line per case, a case the
+// engine cannot do skipped with why, and a closing "N passed, N failed,
+// N skipped"; leaves a picture of the page at each size in the shots folder.
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
