@@ -4,15 +4,17 @@
 //   engine = await startEngine(name, options)
 //   engine.name, engine.version       what runs
 //   engine.cannot[need]               why this engine cannot do a case that needs it
-//   engine.open(address, screen)      a tab on the page (see the tab below)
-//   engine.preparesInPage             false where a script must come in the page's own HTML
+//   engine.open(screen)               a new tab in a context of its own, of the screen's size
+//   engine.preparesInPage             whether tab.addScript runs a script before the page's
+//                                     own; where not, the script must come in the page's HTML
 //   engine.stop()
 //
-// A tab: evaluate(fn, arg), pageShot() (a PNG of what the page shows), keyDown,
-// keyUp and press (DOM key names), click(selector), resize(width, height),
-// newTab(), hide() and show() (as a background tab is hidden), lines() and
-// errors() (what the page wrote to its console), close(); where the engine
-// can, touch(type, fingers) and manifest().
+// A tab: goto(address), evaluate(fn, arg), pageShot() (a PNG of what the page
+// shows), keyDown, keyUp and press (DOM key names), click(selector),
+// resize(width, height), newTab() (in the same context), hide() and show()
+// (as a background tab is hidden), lines() and errors() (what the page wrote
+// to its console), close(); where the engine can, touch(type, fingers) and
+// manifest().
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
