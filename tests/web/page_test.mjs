@@ -1,27 +1,30 @@
 // The browser tests: the web page as built, served on 127.0.0.1 and played
-// in Debian's headless Chromium, looked at through screenshots of the canvas.
-// The frame-rate and hidden-page cases use the test build of the page (the
-// same page on a game that can set its score), which is never shipped.
+// in one browser engine (engines.mjs: Chromium, Firefox or WebKit), looked
+// at through screenshots of the canvas. The frame-rate and hidden-page cases
+// use the test build of the page (the same page on a game that can set its
+// score), which is never shipped.
 //
-// node page_test.mjs --page DIR --seam DIR --modules NODE_MODULES --chromium PATH
-// Prints one line per case and a closing "N passed, N failed".
+// node page_test.mjs --engine chromium|firefox|webkit --browser PATH --page DIR --seam DIR
+//                    --modules NODE_MODULES --shots DIR [--display xvfb]
+// With --display xvfb the browser runs in an Xvfb of its own. Prints one line
+// per case, a case the engine cannot do skipped with why, a picture of the
+// page at each size in the shots folder, and a closing "N passed, N failed, N skipped".
 import fs from "node:fs";
-import { createRequire } from "node:module";
-import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 
 import { serve } from "../../scripts/serve-page.mjs";
+import { DESKTOP, ENGINES, pageRecorder, startEngine, startXvfb } from "./engines.mjs";
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
-for (const name of ["page", "seam", "modules", "chromium"]) {
-  if (!options[name]) {
-    console.error(`usage: node page_test.mjs --page DIR --seam DIR --modules NODE_MODULES --chromium PATH (no --${name})`);
+for (const name of ["engine", "browser", "page", "seam", "modules", "shots"]) {
+  if (!options[name] || (name === "engine" && !ENGINES.includes(options.engine))) {
+    console.error("usage: node page_test.mjs --engine chromium|firefox|webkit --browser PATH --page DIR --seam DIR " +
+      `--modules NODE_MODULES --shots DIR [--display xvfb] (no --${name})`);
     process.exit(2);
   }
 }
-const { chromium } = createRequire(path.resolve(options.modules, "playwright-core", "package.json"))("playwright-core");
 
 const WIDTH = 600;
 const HEIGHT = 750;
@@ -32,7 +35,7 @@ const FIRST_FRAME_TIMEOUT = 30_000;
 
 // ---- reading a screenshot ----
 
-// Decodes the 8-bit RGB or RGBA, non-interlaced PNG that Chromium writes.
+// Decodes the 8-bit RGB or RGBA, non-interlaced PNG that the browsers write.
 function decodePng(buffer) {
   let at = 8;
   let width = 0;
@@ -105,30 +108,7 @@ const isScoreWhite = ([r, g, b]) => Math.min(r, g, b) >= 235;
 
 // ---- one page in a fresh context ----
 
-let browser;
-
-const LAUNCH_ARGS = [
-  "--disable-gpu", // WebGL on SwiftShader, the same on every machine
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
-
-// A fresh context: a desktop window, or a phone's touch screen of `screen`'s
-// size, or with `persistent` a browser of its own on a profile of its own,
-// which is what Chromium asks of a page it would install.
-async function newContext(screen, persistent) {
-  const viewport = screen ? { width: screen.width, height: screen.height } : { width: 800, height: 950 };
-  const phone = screen?.touch ? { deviceScaleFactor: 3, isMobile: true, hasTouch: true } : {};
-  if (!persistent) return { context: await browser.newContext({ viewport, ...phone }), done: () => {} };
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-profile-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: options.chromium, args: LAUNCH_ARGS, viewport, ...phone,
-  });
-  return { context, done: () => fs.rmSync(profile, { recursive: true, force: true }) };
-}
+let engine;
 
 async function stopServing(server) {
   if (!server.listening) return;
@@ -136,43 +116,77 @@ async function stopServing(server) {
   await new Promise((resolve) => server.close(resolve));
 }
 
+// A script put first in the page's HTML, for an engine that cannot run one
+// before the page's own: the recorder of its console, then `prepare`.
+const withScripts = (prepare) => (bytes) => bytes.toString("utf8").replace("<head>",
+  `<head><script>(${pageRecorder})();${prepare ? `(${prepare})();` : ""}</script>`);
+
+// Serving as `serving` says, with the engine's scripts in the page if need be.
+function serveFor(how, serving) {
+  if (engine.preparesInPage) return serve(how.folder, serving);
+  const spoil = { ...serving.spoil };
+  const own = spoil["mowlark.html"] ?? ((bytes) => bytes);
+  spoil["mowlark.html"] = (bytes) => withScripts(how.prepare)(own(bytes));
+  return serve(how.folder, { ...serving, spoil });
+}
+
 // Opens the page as `how` says (see the cases below).
 async function openPage(how) {
-  const server = await serve(how.folder, how.serving ?? {});
-  const { context, done } = await newContext(how.screen, how.persistent);
-  const page = await context.newPage();
-  const opened = { page, lines: [], errors: [], server, context };
-  if (how.screen?.touch) {
-    // Several fingers at once, as on a phone.
-    opened.session = await context.newCDPSession(page);
-    await opened.session.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
-  }
-  if (how.prepare) await page.addInitScript(how.prepare);
-  page.on("console", (message) => {
-    if (message.type() === "log") opened.lines.push(message.text());
-    if (message.type() === "error") opened.errors.push(message.text());
-  });
-  page.on("pageerror", (error) => opened.errors.push(`page error: ${error.message}`));
+  const server = await serveFor(how, how.serving ?? {});
+  const tab = await engine.open({ ...(how.screen ?? DESKTOP), persistent: how.persistent });
+  if (how.prepare && engine.preparesInPage) await tab.addScript(how.prepare);
+  const opened = { tab, server, how };
   opened.address = `http://127.0.0.1:${server.address().port}/mowlark.html`;
-  await page.goto(opened.address);
+  await tab.goto(opened.address);
   opened.close = async () => {
-    await context.close();
-    done();
+    await tab.close();
     await stopServing(server);
   };
   return opened;
 }
 
-async function firstFrame(page) {
-  await page.waitForFunction(() => performance.getEntriesByName("mowlark-first-frame").length > 0, null, {
-    timeout: FIRST_FRAME_TIMEOUT,
-  });
-  return page.evaluate(() => performance.getEntriesByName("mowlark-first-frame")[0].startTime);
+// Checks a script in the page until it says true.
+async function until(what, check, timeout) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check().catch(() => false); // a page between two documents answers nothing
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what} after ${timeout} ms`);
+    await pause(100);
+  }
+}
+
+async function firstFrame(tab) {
+  await until("no first frame", () => tab.evaluate(() => performance.getEntriesByName("mowlark-first-frame").length > 0),
+    FIRST_FRAME_TIMEOUT);
+  return tab.evaluate(() => performance.getEntriesByName("mowlark-first-frame")[0].startTime);
+}
+
+// Whether an element is shown on the page, with a box of its own.
+const isShown = (tab, selector) => tab.evaluate((query) => {
+  const element = document.querySelector(query);
+  const box = element?.getBoundingClientRect();
+  return Boolean(box && box.width > 0 && box.height > 0 && getComputedStyle(element).visibility !== "hidden");
+}, selector);
+
+// Where an element is on the page, in CSS pixels.
+const boxOf = async (tab, selector) => {
+  const box = await tab.evaluate((query) => {
+    const { x, y, width, height } = document.querySelector(query).getBoundingClientRect();
+    return { x, y, width, height };
+  }, selector);
+  return { ...box, right: box.x + box.width, bottom: box.y + box.height };
+};
+
+// The page as shown, kept in the shots folder as ENGINE-NAME.png.
+async function keepShot(tab, name) {
+  fs.mkdirSync(options.shots, { recursive: true });
+  fs.writeFileSync(path.join(options.shots, `${engine.name}-${name}.png`), await tab.pageShot());
 }
 
 // The canvas as shown, read in its own 600 x 750 pixels whatever its shown size.
-async function grab(page) {
-  const shot = decodePng(await page.locator("#canvas").screenshot());
+async function grab(tab) {
+  const shot = decodePng(await tab.shot("#canvas"));
   const at = (value, shown, own) => Math.min(shown - 1, Math.floor(((value + 0.5) * shown) / own));
   return { width: WIDTH, height: HEIGHT, pixel: (x, y) => shot.pixel(at(x, shot.width, WIDTH), at(y, shot.height, HEIGHT)) };
 }
@@ -180,12 +194,12 @@ async function grab(page) {
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Frames shown and the page's clock, read through the test build's seam.
-const sample = (page) => page.evaluate(() => ({ frames: Module._seam_frames_presented(), at: performance.now() }));
+const sample = (tab) => tab.evaluate(() => ({ frames: Module._seam_frames_presented(), at: performance.now() }));
 
-async function frameRate(page, span) {
-  const before = await sample(page);
+async function frameRate(tab, span) {
+  const before = await sample(tab);
   await pause(span);
-  const after = await sample(page);
+  const after = await sample(tab);
   return ((after.frames - before.frames) * 1000) / (after.at - before.at);
 }
 
@@ -197,7 +211,8 @@ const ruleRate = (fps) => 1000 / Math.floor(1000 / fps);
 // A case runs on a page of its own, opened from `folder` and served with
 // `serving`, after the page's own script `prepare` if there is one, on a
 // desktop window or on the `screen` given (with `touch`, a phone's); unless
-// it is `failing`, any error on the page fails it.
+// it is `failing`, any error on the page fails it. It `needs` what only some
+// engines can give (engines.mjs); a touch screen needs a coarse pointer.
 const cases = [];
 const test = (name, how, body) => cases.push({ name, how, body });
 const expect = (ok, what) => {
@@ -206,20 +221,21 @@ const expect = (ok, what) => {
 
 test("the page loads with no page error and writes its start-up lines",
   { folder: options.page }, async (opened, report) => {
-  const at = await firstFrame(opened.page);
+  const at = await firstFrame(opened.tab);
   report(`first frame ${Math.round(at)} ms after the page was asked for`);
   await pause(500);
-  expect(opened.lines.length >= 2 && opened.lines[0] === "/" && opened.lines[1] === "/",
-    `start-up lines: ${JSON.stringify(opened.lines)}`);
-  expect(await opened.page.locator("#loading").isHidden(), "the loading bar still shows");
+  const lines = await opened.tab.lines();
+  expect(lines.length >= 2 && lines[0] === "/" && lines[1] === "/", `start-up lines: ${JSON.stringify(lines)}`);
+  expect(!(await isShown(opened.tab, "#loading")), "the loading bar still shows");
 });
 
 test("the canvas is 600 x 750 and shows the field, the strip and the score; frames change",
   { folder: options.page }, async (opened, report) => {
-  await firstFrame(opened.page);
-  const size = await opened.page.evaluate(() => [canvas.width, canvas.height]);
+  await firstFrame(opened.tab);
+  await keepShot(opened.tab, `${DESKTOP.width}x${DESKTOP.height}`);
+  const size = await opened.tab.evaluate(() => [canvas.width, canvas.height]);
   expect(size[0] === WIDTH && size[1] === HEIGHT, `canvas is ${size}`);
-  const frame = await grab(opened.page);
+  const frame = await grab(opened.tab);
   const field = spread(frame, { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
   expect(field.count > 490 * 450 * 0.8, `only ${field.count} grass pixels on the field`);
   const strip = spread(frame, { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isStripGrey);
@@ -227,7 +243,7 @@ test("the canvas is 600 x 750 and shows the field, the strip and the score; fram
   const score = spread(frame, { x: 200, y: 15, width: 200, height: 45 }, isScoreWhite);
   expect(score.count > 300, `only ${score.count} white pixels where the score is written`);
   await pause(100);
-  const next = await grab(opened.page);
+  const next = await grab(opened.tab);
   let differing = 0;
   for (let y = 100; y < 550; ++y) {
     for (let x = STRIP_WIDTH; x < WIDTH; ++x) {
@@ -238,51 +254,51 @@ test("the canvas is 600 x 750 and shows the field, the strip and the score; fram
 });
 
 // The mower's red pixels, and where they are.
-const mowerAt = async (page) =>
-  spread(await grab(page), { x: STRIP_WIDTH, y: 560, width: WIDTH - STRIP_WIDTH, height: HEIGHT - 560 }, isMowerRed);
+const mowerAt = async (tab) =>
+  spread(await grab(tab), { x: STRIP_WIDTH, y: 560, width: WIDTH - STRIP_WIDTH, height: HEIGHT - 560 }, isMowerRed);
 
 test("holding Right moves the mower to its right bound",
   { folder: options.page }, async (opened, report) => {
-  await firstFrame(opened.page);
-  const start = await mowerAt(opened.page);
+  await firstFrame(opened.tab);
+  const start = await mowerAt(opened.tab);
   expect(Math.abs(start.meanX - WIDTH / 2) <= 6, `the mower starts at x ${start.meanX}`);
-  await opened.page.keyboard.down("ArrowRight");
+  await opened.tab.keyDown("ArrowRight");
   await pause(2500);
   // Released, it goes straight again: tilted, its picture is wider than its box.
-  await opened.page.keyboard.up("ArrowRight");
+  await opened.tab.keyUp("ArrowRight");
   await pause(100);
-  const held = await mowerAt(opened.page);
+  const held = await mowerAt(opened.tab);
   expect(held.count > 300 && Math.abs(held.meanX - MOWER_RIGHTMOST) <= 6, `the mower is at x ${held.meanX}`);
 });
 
 test("A, S, D and W print the bottom arrow's direction and the matching key clears it",
   { folder: options.page }, async (opened, report) => {
-  await firstFrame(opened.page);
+  await firstFrame(opened.tab);
   await pause(300);
-  const startLines = opened.lines.length;
+  const startLines = (await opened.tab.lines()).length;
   // The stack holds one arrow; each press prints its direction until the
   // press of its own key clears it, after which the empty stack is silent.
   for (const key of ["a", "s", "d", "w"]) {
-    await opened.page.keyboard.press(key);
+    await opened.tab.press(key);
     await pause(150);
   }
-  const printed = opened.lines.slice(startLines);
+  const printed = (await opened.tab.lines()).slice(startLines);
   const direction = printed.length;
   expect(direction >= 1 && direction <= 4 && printed.every((line) => line === String(direction)),
     `printed ${JSON.stringify(printed)}`);
-  const strip = spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold);
+  const strip = spread(await grab(opened.tab), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold);
   expect(strip.count === 0, `${strip.count} arrow pixels are left in the strip`);
 });
 
 test("frames per second follow the rule at fps 60, 260, 510 and 1000",
   { folder: options.seam }, async (opened, report) => {
-  await firstFrame(opened.page);
+  await firstFrame(opened.tab);
   const failures = [];
   for (const [score, fps] of [[0, 60], [20, 260], [45, 510], [94, 1000]]) {
-    await opened.page.evaluate((value) => Module._seam_set_score(value), score);
+    await opened.tab.evaluate((value) => Module._seam_set_score(value), score);
     await pause(500);
-    const rate = await frameRate(opened.page, 3000);
-    const set = await opened.page.evaluate(() => Module._seam_fps());
+    const rate = await frameRate(opened.tab, 3000);
+    const set = await opened.tab.evaluate(() => Module._seam_fps());
     const wanted = ruleRate(fps);
     report(`fps ${fps}: ${rate.toFixed(1)} frames/s, the rule ${wanted.toFixed(1)}`);
     if (set !== fps || Math.abs(rate - wanted) > wanted * 0.03) failures.push(`fps ${set}: ${rate.toFixed(1)}`);
@@ -290,62 +306,61 @@ test("frames per second follow the rule at fps 60, 260, 510 and 1000",
   expect(failures.length === 0, failures.join(", "));
 });
 
-// Headless Chromium shows every page, so hiding is what a browser does to a
-// background tab: the page is told it is hidden, and then it is frozen.
-// Says the frames shown and the page's time at the moment it is told.
-async function setHidden(page, hidden) {
-  return page.evaluate((value) => {
-    Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
-    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (value ? "hidden" : "visible") });
-    document.dispatchEvent(new Event("visibilitychange"));
-    return { frames: Module._seam_frames_presented(), at: performance.now() };
-  }, hidden);
+// The frames shown and the page's time at each change of its visibility,
+// kept in the page itself: a loaded machine's round trips are no hidden time.
+function recordVisibility() {
+  window.visibilityChanges = [];
+  document.addEventListener("visibilitychange", () => window.visibilityChanges.push({
+    hidden: document.hidden, frames: Module._seam_frames_presented(), at: performance.now(),
+  }));
 }
 
 test("a page hidden for seconds holds still, then goes on at the rule's rate",
   { folder: options.seam }, async (opened, report) => {
-  await firstFrame(opened.page);
-  await opened.page.evaluate(() => Module._seam_set_score(0));
+  await firstFrame(opened.tab);
+  await opened.tab.evaluate(() => Module._seam_set_score(0));
+  await opened.tab.evaluate(recordVisibility);
   await pause(500);
-  const session = await opened.context.newCDPSession(opened.page);
-  const hidden = await setHidden(opened.page, true);
-  await session.send("Page.setWebLifecycleState", { state: "frozen" });
+  await opened.tab.hide();
   await pause(4000);
-  await session.send("Page.setWebLifecycleState", { state: "active" });
-  const shown = await setHidden(opened.page, false);
+  await opened.tab.show();
+  const changes = await until("the page was not told it was hidden and shown again", () => opened.tab.evaluate(() =>
+    window.visibilityChanges.length >= 2 && window.visibilityChanges), 5000);
+  const [hidden, shown] = [changes[0], changes.at(-1)];
+  expect(hidden.hidden && !shown.hidden, `the page was told ${JSON.stringify(changes)}`);
   const ran = shown.frames - hidden.frames;
   report(`${ran} frames over ${Math.round(shown.at - hidden.at)} ms hidden`);
   // At most what the game may owe as it is hidden (100 ms, at 16 ms a frame)
   // and the frame running then.
   const mostOwed = Math.ceil(100 / 16) + 1;
   expect(ran <= mostOwed, `${ran} frames ran over the hidden time`);
-  const rate = await frameRate(opened.page, 2000);
+  const rate = await frameRate(opened.tab, 2000);
   expect(Math.abs(rate - ruleRate(60)) <= ruleRate(60) * 0.03, `then ${rate.toFixed(1)} frames/s`);
 });
 
 test("an overflowing stack ends the game; the page says so and plays again",
   { folder: options.seam }, async (opened, report) => {
-  await firstFrame(opened.page);
-  await opened.page.evaluate(() => Module._seam_fill_stack());
-  const message = opened.page.locator("#message");
-  await message.waitFor({ state: "visible", timeout: 10_000 });
-  const text = await opened.page.locator("#message-text").textContent();
+  await firstFrame(opened.tab);
+  await opened.tab.evaluate(() => Module._seam_fill_stack());
+  const text = await pageMessage(opened.tab, 10_000);
   expect(/GAME OVER/.test(text), `the page says "${text}"`);
-  await opened.page.locator("#again").click();
-  await opened.page.waitForLoadState("load");
-  await firstFrame(opened.page);
-  expect(await message.isHidden(), "the message still shows after playing again");
+  await opened.tab.evaluate(() => { window.beforeAgain = true; });
+  await opened.tab.click("#again");
+  await until("the page did not load again", () => opened.tab.evaluate(() =>
+    !window.beforeAgain && document.readyState === "complete"), 10_000);
+  await firstFrame(opened.tab);
+  expect(!(await isShown(opened.tab, "#message")), "the message still shows after playing again");
 });
 
 // What the page says once it has given up.
-async function pageMessage(page, timeout) {
-  await page.locator("#message").waitFor({ state: "visible", timeout });
-  return page.locator("#message-text").textContent();
+async function pageMessage(tab, timeout) {
+  await until("the page says nothing", () => isShown(tab, "#message"), timeout);
+  return tab.evaluate(() => document.querySelector("#message-text").textContent);
 }
 
 test("a missing .data file shows the error in the page",
   { folder: options.page, serving: { missing: new Set(["mowlark.data"]) }, failing: true }, async (opened) => {
-  const text = await pageMessage(opened.page, 10_000);
+  const text = await pageMessage(opened.tab, 10_000);
   expect(/mowlark\.data/.test(text) && /404/.test(text), `the page says "${text}"`);
 });
 
@@ -362,15 +377,15 @@ function withSpoiltField(data) {
 
 test("an unreadable picture in the .data shows the game's error in the page",
   { folder: options.page, serving: { spoil: { "mowlark.data": withSpoiltField } }, failing: true }, async (opened) => {
-  const text = await pageMessage(opened.page, FIRST_FRAME_TIMEOUT);
+  const text = await pageMessage(opened.tab, FIRST_FRAME_TIMEOUT);
   expect(/Assets\/Field\.png/.test(text), `the page says "${text}"`);
-  expect(opened.errors.some((line) => line.startsWith("mowlark: Assets/Field.png")),
-    `the console has ${JSON.stringify(opened.errors)}`);
+  const errors = await opened.tab.errors();
+  expect(errors.some((line) => line.startsWith("mowlark: Assets/Field.png")), `the console has ${JSON.stringify(errors)}`);
 });
 
 test("a browser without WebAssembly is told so in the page",
   { folder: options.page, prepare: () => delete window.WebAssembly, failing: true }, async (opened) => {
-  const text = await pageMessage(opened.page, 10_000);
+  const text = await pageMessage(opened.tab, 10_000);
   expect(/WebAssembly/.test(text), `the page says "${text}"`);
 });
 
@@ -384,20 +399,21 @@ function withoutWebGL() {
 
 // A WebGL context lost, as a phone's GPU may lose it, and given back; then
 // a few frames shown on it.
-async function loseWebGL(page) {
-  await page.evaluate(() => new Promise((resolve) => {
+async function loseWebGL(tab) {
+  await tab.evaluate(() => new Promise((resolve) => {
     const losing = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
     canvas.addEventListener("webglcontextlost", () => setTimeout(() => losing.restoreContext(), 100), { once: true });
     canvas.addEventListener("webglcontextrestored", resolve, { once: true });
     losing.loseContext();
   }));
-  const shown = await page.evaluate(() => Module._seam_frames_presented());
-  await page.waitForFunction((before) => Module._seam_frames_presented() > before + 2, shown);
+  const shown = await tab.evaluate(() => Module._seam_frames_presented());
+  await until("no frame shown on the context given back",
+    () => tab.evaluate((before) => Module._seam_frames_presented() > before + 2, shown), 10_000);
 }
 
 // The frame the game last drew, in RGBA bytes, read through the test build's seam.
-async function frameDrawn(page) {
-  const text = await page.evaluate(([width, height]) => {
+async function frameDrawn(tab) {
+  const text = await tab.evaluate(([width, height]) => {
     const at = Module._seam_read_frame();
     const bytes = Module.HEAPU8.subarray(at, at + width * height * 4);
     let text = "";
@@ -407,27 +423,27 @@ async function frameDrawn(page) {
   return Buffer.from(text, "base64");
 }
 
-for (const { through, context, prepare, before } of [
-  { through: "WebGL", context: "webgl2" },
-  { through: "WebGL, its context lost and given back", context: "webgl2", before: loseWebGL },
+for (const { through, context, prepare, before, needs } of [
+  { through: "WebGL", context: "webgl2", needs: ["webgl"] },
+  { through: "WebGL, its context lost and given back", context: "webgl2", before: loseWebGL, needs: ["webgl"] },
   { through: "a 2D canvas where there is no WebGL", context: "2d", prepare: withoutWebGL },
 ]) {
   test(`the canvas shows the frame the game drew, pixel for pixel, through ${through}`,
-    { folder: options.seam, prepare }, async (opened) => {
-    const { page } = opened;
-    await firstFrame(page);
-    if (before) await before(page);
+    { folder: options.seam, prepare, needs }, async (opened) => {
+    const { tab } = opened;
+    await firstFrame(tab);
+    if (before) await before(tab);
     // The game held still, and the canvas shown at its own size on whole
     // pixels, so that a screenshot's pixel is the canvas's.
-    await page.evaluate(() => {
+    await tab.evaluate(() => {
       Module.pauseMainLoop();
       Object.assign(canvas.style, { position: "fixed", left: "0", top: "0", width: "600px", height: "750px" });
     });
     await pause(200);
-    const shown = decodePng(await page.locator("#canvas").screenshot());
+    const shown = decodePng(await tab.shot("#canvas"));
     expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
-    const drawn = await frameDrawn(page);
-    const used = await page.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
+    const drawn = await frameDrawn(tab);
+    const used = await tab.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
     expect(used === context, `the canvas has a ${used} context`);
     let differing = 0;
     let first = "";
@@ -452,20 +468,18 @@ const STEERING = ["Steer left", "Steer right"];
 const ARROWS = ["Clear a left arrow", "Clear a down arrow", "Clear a right arrow", "Clear an up arrow"];
 const KEYS_OF_ARROWS = ["a", "s", "d", "w"];
 
-const control = (page, name) => page.getByRole("button", { name, exact: true });
+const control = (name) => `button[aria-label="${name}"]`;
 
-async function centreOf(page, name) {
-  const box = await control(page, name).boundingBox();
+async function centreOf(tab, name) {
+  const box = await boxOf(tab, control(name));
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
-// Fingers on the screen, each [id, point], through Chromium's own touch input.
-const touch = (opened, type, fingers) => opened.session.send("Input.dispatchTouchEvent", {
-  type, touchPoints: fingers.map(([id, at]) => ({ id, x: at.x, y: at.y })),
-});
+// Fingers on the screen, each [id, point].
+const touch = (opened, type, fingers) => opened.tab.touch(type, fingers);
 
 async function tap(opened, name) {
-  const at = await centreOf(opened.page, name);
+  const at = await centreOf(opened.tab, name);
   await touch(opened, "touchStart", [[1, at]]);
   await touch(opened, "touchEnd", []);
 }
@@ -480,17 +494,16 @@ function recordKeys() {
     }));
   }
 }
-const keysSeen = (page) => page.evaluate(() => window.keysSeen.splice(0));
+const keysSeen = (tab) => tab.evaluate(() => window.keysSeen.splice(0));
 
 const round = (value) => Math.round(value * 10) / 10;
-const boxOf = (box) => ({ ...box, right: box.x + box.width, bottom: box.y + box.height });
 const overlaps = (a, b) => a.x < b.right - 0.5 && b.x < a.right - 0.5 && a.y < b.bottom - 0.5 && b.y < a.bottom - 0.5;
 const within = (box, screen) => box.x >= -0.5 && box.y >= -0.5 && box.right <= screen.width + 0.5 && box.bottom <= screen.height + 0.5;
 
 // Where the canvas and the controls are on a screen, and what is wrong with it.
-async function layoutFaults(page, screen) {
+async function layoutFaults(tab, screen) {
   const faults = [];
-  const view = await page.evaluate(() => ({
+  const view = await tab.evaluate(() => ({
     width: innerWidth, height: innerHeight, scale: visualViewport.scale,
     scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
     own: [canvas.width, canvas.height],
@@ -500,12 +513,12 @@ async function layoutFaults(page, screen) {
   }
   if (view.scrollWidth > view.width || view.scrollHeight > view.height) faults.push(`it scrolls to ${view.scrollWidth} x ${view.scrollHeight}`);
   if (view.own[0] !== WIDTH || view.own[1] !== HEIGHT) faults.push(`the canvas is ${view.own.join(" x ")}`);
-  const canvas = boxOf(await page.locator("#canvas").boundingBox());
+  const canvas = await boxOf(tab, "#canvas");
   if (!within(canvas, screen)) faults.push(`the canvas is cut off at ${JSON.stringify(canvas)}`);
   if (Math.abs(canvas.width / canvas.height - WIDTH / HEIGHT) > 0.005) faults.push(`the canvas shows at ${canvas.width} x ${canvas.height}`);
   const controls = {};
   for (const name of [...STEERING, ...ARROWS]) {
-    if (await control(page, name).isVisible()) controls[name] = boxOf(await control(page, name).boundingBox());
+    if (await isShown(tab, control(name))) controls[name] = await boxOf(tab, control(name));
   }
   const shown = Object.keys(controls);
   if (shown.length !== (screen.touch ? 6 : 0)) faults.push(`controls shown: ${JSON.stringify(shown)}`);
@@ -531,8 +544,9 @@ for (const screen of SCREENS) {
   test(`at ${screen.width} x ${screen.height}${screen.touch ? " with touch" : ""} the canvas is whole and 600 : 750, ` +
     `with no scrolling or zooming out, and touch controls ${screen.touch ? "beside it, none over it" : "hidden"}`,
   { folder: options.page, screen }, async (opened, report) => {
-    await firstFrame(opened.page);
-    const { faults, canvas, controls } = await layoutFaults(opened.page, screen);
+    await firstFrame(opened.tab);
+    await keepShot(opened.tab, `${screen.width}x${screen.height}`);
+    const { faults, canvas, controls } = await layoutFaults(opened.tab, screen);
     const sizes = Object.entries(controls).map(([name, box]) => `${name} ${round(box.width)} x ${round(box.height)}`);
     report(`canvas ${round(canvas.width)} x ${round(canvas.height)} at (${round(canvas.x)}, ${round(canvas.y)})` +
       (sizes.length ? `; ${[sizes[0], sizes[2]].join(", ")}` : ""));
@@ -542,18 +556,18 @@ for (const screen of SCREENS) {
 }
 
 test("holding each steering control moves the mower to its bound; a thumb rolling on it holds, one slid off lets go",
-  { folder: options.page, screen: UPRIGHT, prepare: recordKeys }, async (opened) => {
-  await firstFrame(opened.page);
-  const left = await centreOf(opened.page, "Steer left");
-  const right = await centreOf(opened.page, "Steer right");
-  const sent = async () => (await keysSeen(opened.page)).map(({ type, key }) => `${type} ${key}`).join(", ");
+  { folder: options.page, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
+  await firstFrame(opened.tab);
+  const left = await centreOf(opened.tab, "Steer left");
+  const right = await centreOf(opened.tab, "Steer right");
+  const sent = async () => (await keysSeen(opened.tab)).map(({ type, key }) => `${type} ${key}`).join(", ");
   // Where the mower is once a control has been held that long, and let go.
   const holdFor = async (at, ms) => {
     await touch(opened, "touchStart", [[1, at]]);
     await pause(ms);
     await touch(opened, "touchEnd", []);
     await pause(100);
-    return mowerAt(opened.page);
+    return mowerAt(opened.tab);
   };
   // Held for a second and more, a long press.
   const atLeft = await holdFor(left, 1500);
@@ -575,9 +589,9 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
   await pause(200);
   await touch(opened, "touchMove", [[1, { x: left.x, y: left.y - 300 }]]);
   await pause(100);
-  const slidOff = await mowerAt(opened.page);
+  const slidOff = await mowerAt(opened.tab);
   await pause(300);
-  const later = await mowerAt(opened.page);
+  const later = await mowerAt(opened.tab);
   await touch(opened, "touchEnd", []);
   const slid = await sent();
   expect(slid === "keyup ArrowRight, keydown ArrowLeft, keyup ArrowLeft", `slid across and off, the controls sent ${slid}`);
@@ -585,7 +599,7 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
   const atRight = await holdFor(right, 2500);
   expect(Math.abs(atRight.meanX - MOWER_RIGHTMOST) <= 6, `held right, the mower is at x ${atRight.meanX}`);
   // Nothing scrolled, zoomed or selected; a long press's menu is refused.
-  const still = await opened.page.evaluate(() => ({
+  const still = await opened.tab.evaluate(() => ({
     selected: getSelection().toString(), scrolled: [scrollX, scrollY], scale: visualViewport.scale,
     menus: [...document.querySelectorAll("button, canvas")].filter((element) => !element.hidden &&
       element.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }))).map((element) => element.id || element.ariaLabel),
@@ -596,32 +610,32 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
 
 test("each arrow control clears the bottom arrow of its direction and prints its line, a wrong one only prints; " +
   "each sends the keyboard's very key event",
-  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys }, async (opened) => {
-  await firstFrame(opened.page);
-  await opened.page.evaluate(() => Module._seam_set_score(0));
+  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
+  await firstFrame(opened.tab);
+  await opened.tab.evaluate(() => Module._seam_set_score(0));
   const goldInStrip = async () =>
-    spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
+    spread(await grab(opened.tab), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
   const faults = [];
   for (let direction = 1; direction <= 4; ++direction) {
-    await opened.page.evaluate((value) => Module._seam_put_arrow(value), direction);
+    await opened.tab.evaluate((value) => Module._seam_put_arrow(value), direction);
     await pause(200);
     const wrong = ARROWS[direction % 4];
-    const before = opened.lines.length;
+    const before = (await opened.tab.lines()).length;
     await tap(opened, wrong);
     await pause(150);
     const kept = await goldInStrip();
     await tap(opened, ARROWS[direction - 1]);
     await pause(150);
-    const printed = opened.lines.slice(before);
+    const printed = (await opened.tab.lines()).slice(before);
     const left = await goldInStrip();
     if (printed.join() !== `${direction},${direction}` || kept < 300 || left !== 0) {
       faults.push(`arrow ${direction}: printed ${JSON.stringify(printed)}, ${kept} gold pixels after "${wrong}", ${left} after its own`);
     }
   }
   // The keyboard's presses of the same keys, with nothing left to clear.
-  const fromControls = (await keysSeen(opened.page)).filter(({ type }) => type === "keydown");
-  for (const key of KEYS_OF_ARROWS) await opened.page.keyboard.press(key);
-  const fromKeyboard = (await keysSeen(opened.page)).filter(({ type }) => type === "keydown");
+  const fromControls = (await keysSeen(opened.tab)).filter(({ type }) => type === "keydown");
+  for (const key of KEYS_OF_ARROWS) await opened.tab.press(key);
+  const fromKeyboard = (await keysSeen(opened.tab)).filter(({ type }) => type === "keydown");
   const sorted = (events) => JSON.stringify(events.map((event) => JSON.stringify(event)).sort());
   const tapped = fromControls.filter((_, index) => index % 2 === 1); // each direction's own control
   if (sorted(tapped) !== sorted(fromKeyboard)) {
@@ -631,24 +645,24 @@ test("each arrow control clears the bottom arrow of its direction and prints its
 });
 
 test("two fingers at once both act: steering held while an arrow is tapped; a control held by two lets go with the last",
-  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys }, async (opened) => {
-  await firstFrame(opened.page);
-  await opened.page.evaluate(() => { Module._seam_set_score(0); Module._seam_put_arrow(3); });
-  const steer = await centreOf(opened.page, "Steer right");
-  const arrow = await centreOf(opened.page, ARROWS[2]);
-  const rightKeys = async () => (await keysSeen(opened.page)).filter(({ key }) => key === "ArrowRight").map(({ type }) => type).join();
-  const start = await mowerAt(opened.page);
-  const before = opened.lines.length;
+  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
+  await firstFrame(opened.tab);
+  await opened.tab.evaluate(() => { Module._seam_set_score(0); Module._seam_put_arrow(3); });
+  const steer = await centreOf(opened.tab, "Steer right");
+  const arrow = await centreOf(opened.tab, ARROWS[2]);
+  const rightKeys = async () => (await keysSeen(opened.tab)).filter(({ key }) => key === "ArrowRight").map(({ type }) => type).join();
+  const start = await mowerAt(opened.tab);
+  const before = (await opened.tab.lines()).length;
   await touch(opened, "touchStart", [[1, steer]]);
   await pause(200);
   await touch(opened, "touchStart", [[1, steer], [2, arrow]]);
   await touch(opened, "touchEnd", [[2, arrow]]);
   await pause(150);
-  const moved = await mowerAt(opened.page);
-  const gold = spread(await grab(opened.page), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
+  const moved = await mowerAt(opened.tab);
+  const gold = spread(await grab(opened.tab), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
   const held = await rightKeys();
-  expect(opened.lines.slice(before).join() === "3" && gold === 0,
-    `the arrow: printed ${JSON.stringify(opened.lines.slice(before))}, ${gold} gold pixels left`);
+  const printed = (await opened.tab.lines()).slice(before);
+  expect(printed.join() === "3" && gold === 0, `the arrow: printed ${JSON.stringify(printed)}, ${gold} gold pixels left`);
   expect(moved.meanX > start.meanX + 30 && held === "keydown",
     `steering held, the mower went from x ${start.meanX} to ${moved.meanX}, Right went "${held}"`);
   // A second finger on the held control, then the first lifted: still held.
@@ -664,24 +678,24 @@ test("two fingers at once both act: steering held while an arrow is tapped; a co
 
 test("turning the phone refits the page at once while the game goes on",
   { folder: options.seam, screen: UPRIGHT }, async (opened, report) => {
-  await firstFrame(opened.page);
-  await opened.page.evaluate(() => { window.notReloaded = true; });
+  await firstFrame(opened.tab);
+  await opened.tab.evaluate(() => { window.notReloaded = true; });
   const faults = [];
   for (const screen of [{ width: 844, height: 390, touch: true }, UPRIGHT]) {
-    const before = await sample(opened.page);
-    await opened.page.setViewportSize({ width: screen.width, height: screen.height });
-    await opened.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const { faults: wrong, canvas } = await layoutFaults(opened.page, screen);
+    const before = await sample(opened.tab);
+    await opened.tab.resize(screen.width, screen.height);
+    await opened.tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const { faults: wrong, canvas } = await layoutFaults(opened.tab, screen);
     faults.push(...wrong.map((fault) => `at ${screen.width} x ${screen.height}: ${fault}`));
     report(`turned to ${screen.width} x ${screen.height}: canvas ${round(canvas.width)} x ${round(canvas.height)}`);
     await pause(300);
-    const rate = await frameRate(opened.page, 500);
-    const after = await sample(opened.page);
+    const rate = await frameRate(opened.tab, 500);
+    const after = await sample(opened.tab);
     if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
       faults.push(`at ${screen.width} x ${screen.height} the game ran at ${rate.toFixed(1)} frames/s`);
     }
   }
-  expect(await opened.page.evaluate(() => window.notReloaded === true), "the page was reloaded");
+  expect(await opened.tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
   expect(faults.length === 0, faults.join("; "));
 });
 
@@ -691,12 +705,11 @@ test("turning the phone refits the page at once while the game goes on",
 const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 
 test("the page is installable, and its icons have their stated sizes",
-  { folder: options.page, persistent: true }, async (opened, report) => {
-  await firstFrame(opened.page);
-  const session = await opened.context.newCDPSession(opened.page);
-  const { installabilityErrors } = await session.send("Page.getInstallabilityErrors");
+  { folder: options.page, persistent: true, needs: ["install"] }, async (opened, report) => {
+  await firstFrame(opened.tab);
+  const manifest = await opened.tab.manifest();
+  const { installabilityErrors } = manifest;
   expect(installabilityErrors.length === 0, `installability errors: ${JSON.stringify(installabilityErrors)}`);
-  const manifest = await session.send("Page.getAppManifest");
   const data = JSON.parse(manifest.data);
   report(`"${data.name}" ("${data.short_name}"), display ${data.display}, theme ${data.theme_color}`);
   expect(data.name && data.short_name && ["standalone", "fullscreen"].includes(data.display) && data.theme_color,
@@ -712,11 +725,11 @@ test("the page is installable, and its icons have their stated sizes",
 });
 
 // The page's own build, as the build wrote it in.
-const buildOf = (page) => page.evaluate(() => document.querySelector('meta[name="mowlark-build"]').content);
+const buildOf = (tab) => tab.evaluate(() => document.querySelector('meta[name="mowlark-build"]').content);
 
 // Each cache of the page's origin, with the files it keeps; and whether a
 // worker answers for the page.
-const cachesOf = (page) => page.evaluate(async () => {
+const cachesOf = (tab) => tab.evaluate(async () => {
   const kept = {};
   for (const name of await caches.keys()) {
     kept[name] = (await (await caches.open(name)).keys()).map((request) => new URL(request.url).pathname.slice(1));
@@ -724,33 +737,21 @@ const cachesOf = (page) => page.evaluate(async () => {
   return { controlled: navigator.serviceWorker.controller !== null, kept };
 });
 
-async function until(what, check, timeout) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`${what} after ${timeout} ms`);
-    await pause(200);
-  }
-}
-
 // Another tab of the same browser on the page, its errors counted with the first's.
 async function openTab(opened) {
-  const page = await opened.context.newPage();
-  page.on("console", (message) => { if (message.type() === "error") opened.errors.push(message.text()); });
-  page.on("pageerror", (error) => opened.errors.push(`page error: ${error.message}`));
-  await page.goto(opened.address);
-  return page;
+  const tab = await opened.tab.newTab();
+  await tab.goto(opened.address);
+  return tab;
 }
 
 const asked = [];
 test("a page opened once starts again with the server stopped, and a new build replaces the cached one",
   { folder: options.page, serving: { asked } }, async (opened, report) => {
-  await firstFrame(opened.page);
-  const build = await buildOf(opened.page);
+  await firstFrame(opened.tab);
+  const build = await buildOf(opened.tab);
   const cacheName = `mowlark-${build}`;
   const first = await until("the worker kept no copy of the page's files", async () => {
-    const now = await cachesOf(opened.page);
+    const now = await cachesOf(opened.tab);
     const pageFiles = asked.filter((name) => name !== "mowlark-worker.js");
     return now.controlled && pageFiles.every((name) => now.kept[cacheName]?.includes(name)) && now;
   }, 15_000);
@@ -768,7 +769,7 @@ test("a page opened once starts again with the server stopped, and a new build r
   // The next build: the same game, a page and a worker of another name.
   const next = [...build].reverse().join("");
   const renamed = (bytes) => Buffer.from(bytes.toString("utf8").replaceAll(build, next));
-  const nextServer = await serve(options.page, { port, spoil: { "mowlark.html": renamed, "mowlark-worker.js": renamed } });
+  const nextServer = await serveFor(opened.how, { port, spoil: { "mowlark.html": renamed, "mowlark-worker.js": renamed } });
   try {
     // Opened again, the page is the build it has kept, which learns of the next.
     const stale = await openTab(opened);
@@ -790,27 +791,44 @@ test("a page opened once starts again with the server stopped, and a new build r
 test("without service workers (no HTTPS, or turned off) the page plays all the same",
   { folder: options.page, prepare: () => { delete Navigator.prototype.serviceWorker; delete window.caches; } },
   async (opened) => {
-  await firstFrame(opened.page);
-  expect(await opened.page.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
+  await firstFrame(opened.tab);
+  expect(await opened.tab.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
     "service workers are still there");
-  const shown = spread(await grab(opened.page), { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
+  const shown = spread(await grab(opened.tab), { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
   expect(shown.count > 490 * 450 * 0.8, `only ${shown.count} grass pixels on the field`);
 });
 
 // ---- running them ----
 
+// What a case needs of the engine, its screen's included.
+function needsOf(how) {
+  const needs = [...(how.needs ?? [])];
+  if (how.screen?.touch) needs.push("coarse");
+  if (how.screen && how.screen.width < (engine.narrowest ?? 0)) needs.push("narrow");
+  return needs;
+}
+
 let passed = 0;
 let failed = 0;
+let skipped = 0;
+const xvfb = options.display === "xvfb" ? await startXvfb() : null;
 try {
-  // With playwright's own fresh profile in a temporary folder.
-  browser = await chromium.launch({ executablePath: options.chromium, args: LAUNCH_ARGS });
+  engine = await startEngine(options.engine, { modules: options.modules, executable: options.browser });
+  console.log(`${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY}` : ""}`);
   for (const { name, how, body } of cases) {
+    const cannot = needsOf(how).find((need) => engine.cannot[need]);
+    if (cannot) {
+      ++skipped;
+      console.log(`skipped: ${name}: ${engine.cannot[cannot]}`);
+      continue;
+    }
     const notes = [];
     try {
       const opened = await openPage(how);
       try {
         await body(opened, (line) => notes.push(line));
-        expect(how.failing || opened.errors.length === 0, `errors on the page: ${opened.errors.join(" | ")}`);
+        const errors = await opened.tab.errors();
+        expect(how.failing || errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
       } finally {
         await opened.close();
       }
@@ -823,7 +841,8 @@ try {
     for (const note of notes) console.log(`    ${note}`);
   }
 } finally {
-  await browser?.close();
+  await engine?.stop();
+  xvfb?.stop();
 }
-console.log(`${passed} passed, ${failed} failed`);
+console.log(`${passed} passed, ${failed} failed, ${skipped} skipped`);
 process.exit(failed === 0 && passed > 0 ? 0 : 1);

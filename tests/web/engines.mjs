@@ -1,0 +1,416 @@
+// The browser engines the page's tests drive, each behind the same small
+// interface, so that the cases are written once:
+//
+//   engine = await startEngine(name, options)
+//   engine.name, engine.version       what runs
+//   engine.cannot[need]               why this engine cannot do a case that needs it
+//   engine.open(address, screen)      a tab on the page (see the tab below)
+//   engine.preparesInPage             false where a script must come in the page's own HTML
+//   engine.stop()
+//
+// A tab: evaluate(fn, arg), shot(selector) and pageShot() (PNGs), keyDown,
+// keyUp and press (DOM key names), click(selector), resize(width, height),
+// newTab(), hide() and show() (as a background tab is hidden), lines() and
+// errors() (what the page wrote to its console), close(); where the engine
+// can, touch(type, fingers) and manifest().
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+
+export const ENGINES = ["chromium", "firefox", "webkit"];
+
+// The desktop window a case has when it names no screen.
+export const DESKTOP = { width: 800, height: 950 };
+
+// What only some engines can give a case, and why the others cannot.
+const NO_TOUCH_INPUT = "several fingers at once are sent through Chromium's DevTools protocol, which this engine has not";
+const NO_INSTALL = "installability is asked of Chromium's DevTools protocol; this engine installs no web app";
+
+// ---- Chromium, through playwright ----
+
+const CHROMIUM_ARGS = [
+  "--disable-gpu", // WebGL on SwiftShader, the same on every machine
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+function listenTo(page, log) {
+  page.on("console", (message) => {
+    if (message.type() === "log") log.lines.push(message.text());
+    if (message.type() === "error") log.errors.push(message.text());
+  });
+  page.on("pageerror", (error) => log.errors.push(`page error: ${error.message}`));
+}
+
+async function startChromium({ modules, executable }) {
+  const { chromium } = createRequire(path.resolve(modules, "playwright-core", "package.json"))("playwright-core");
+  // With playwright's own fresh profile in a temporary folder.
+  const browser = await chromium.launch({ executablePath: executable, args: CHROMIUM_ARGS });
+
+  // A context: a desktop window, or a phone's touch screen, or with
+  // `persistent` a browser of its own on a profile of its own, which is what
+  // Chromium asks of a page it would install.
+  async function newContext(screen) {
+    const viewport = { width: screen.width, height: screen.height };
+    const phone = screen.touch ? { deviceScaleFactor: 3, isMobile: true, hasTouch: true } : {};
+    if (!screen.persistent) return { context: await browser.newContext({ viewport, ...phone }), done: () => {} };
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-profile-"));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: executable, args: CHROMIUM_ARGS, viewport, ...phone,
+    });
+    return { context, done: () => fs.rmSync(profile, { recursive: true, force: true }) };
+  }
+
+  function tabOf(page, context, log, session) {
+    const tab = {
+      evaluate: (fn, arg) => page.evaluate(fn, arg),
+      addScript: (fn) => page.addInitScript(fn),
+      goto: (address) => page.goto(address),
+      shot: (selector) => page.locator(selector).screenshot(),
+      pageShot: () => page.screenshot(),
+      keyDown: (key) => page.keyboard.down(key),
+      keyUp: (key) => page.keyboard.up(key),
+      press: (key) => page.keyboard.press(key),
+      click: (selector) => page.locator(selector).click(),
+      resize: (width, height) => page.setViewportSize({ width, height }),
+      lines: async () => log.lines,
+      errors: async () => log.errors,
+      async newTab() {
+        const next = await context.newPage();
+        const nextLog = { lines: [], errors: log.errors };
+        listenTo(next, nextLog);
+        return tabOf(next, context, nextLog, null);
+      },
+      // Headless Chromium shows every page, so hiding is what a browser does
+      // to a background tab: the page is told it is hidden, then it is frozen.
+      async hide() {
+        await tellHidden(tab, true);
+        await (await context.newCDPSession(page)).send("Page.setWebLifecycleState", { state: "frozen" });
+      },
+      async show() {
+        await (await context.newCDPSession(page)).send("Page.setWebLifecycleState", { state: "active" });
+        await tellHidden(tab, false);
+      },
+      // Fingers on the screen, each [id, {x, y}], through Chromium's own touch input.
+      touch: (type, fingers) => session.send("Input.dispatchTouchEvent", {
+        type, touchPoints: fingers.map(([id, at]) => ({ id, x: at.x, y: at.y })),
+      }),
+      async manifest() {
+        const cdp = await context.newCDPSession(page);
+        const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+        const { url, data } = await cdp.send("Page.getAppManifest");
+        return { installabilityErrors, url, data };
+      },
+    };
+    return tab;
+  }
+
+  return {
+    name: "chromium",
+    version: browser.version(),
+    cannot: {},
+    preparesInPage: true,
+    async open(screen = DESKTOP) {
+      const { context, done } = await newContext(screen);
+      const page = await context.newPage();
+      const log = { lines: [], errors: [] };
+      listenTo(page, log);
+      let session = null;
+      if (screen.touch) {
+        // Several fingers at once, as on a phone.
+        session = await context.newCDPSession(page);
+        await session.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+      }
+      const tab = tabOf(page, context, log, session);
+      tab.close = async () => {
+        await context.close();
+        done();
+      };
+      return tab;
+    },
+    stop: () => browser.close(),
+  };
+}
+
+// A page told that it is hidden or shown, as a browser tells a background tab.
+function tellHidden(tab, hidden) {
+  return tab.evaluate((value) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => value });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (value ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+// ---- Firefox, through puppeteer over WebDriver BiDi ----
+
+// Firefox with a display (Xvfb's) has WebGL 2 on Mesa's llvmpipe; headless,
+// with none, it has no WebGL and the page takes its 2D canvas.
+async function startFirefox({ modules, executable }) {
+  const puppeteer = createRequire(path.resolve(modules, "puppeteer-core", "package.json"))("puppeteer-core");
+  const withDisplay = Boolean(process.env.DISPLAY);
+  const browsers = {};
+  // One browser with a fine pointer, and on demand one with a coarse one, as
+  // a touch screen's: Firefox takes it from its preferences, for the whole browser.
+  const browserFor = async (coarse) => {
+    browsers[coarse] ??= await puppeteer.launch({
+      browser: "firefox",
+      executablePath: executable,
+      headless: !withDisplay,
+      extraPrefsFirefox: coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {},
+    });
+    return browsers[coarse];
+  };
+  const first = await browserFor(false);
+  const version = (await first.version()).replace(/^firefox\//, "");
+
+  function tabOf(page, context, log) {
+    return {
+      evaluate: (fn, arg) => page.evaluate(fn, arg),
+      addScript: (fn) => page.evaluateOnNewDocument(fn),
+      goto: (address) => page.goto(address),
+      shot: async (selector) => Buffer.from(await (await page.$(selector)).screenshot()),
+      pageShot: async () => Buffer.from(await page.screenshot()),
+      keyDown: (key) => page.keyboard.down(key),
+      keyUp: (key) => page.keyboard.up(key),
+      press: (key) => page.keyboard.press(key),
+      click: (selector) => page.click(selector),
+      resize: (width, height) => page.setViewport({ width, height }),
+      lines: async () => log.lines,
+      errors: async () => log.errors,
+      async newTab() {
+        const next = await context.newPage();
+        await next.setViewport(page.viewport());
+        const nextLog = { lines: [], errors: log.errors };
+        listenTo(next, nextLog);
+        return tabOf(next, context, nextLog);
+      },
+      // Hidden for real: another tab brought to the front, and closed again.
+      async hide() {
+        this.cover = await context.newPage();
+        await this.cover.bringToFront();
+      },
+      async show() {
+        await page.bringToFront();
+        await this.cover.close();
+      },
+    };
+  }
+
+  return {
+    name: withDisplay ? "firefox" : "firefox-headless",
+    version,
+    cannot: {
+      touch: NO_TOUCH_INPUT,
+      install: NO_INSTALL,
+      ...(withDisplay ? {} : { webgl: "headless, with no display, Firefox has no WebGL" }),
+    },
+    preparesInPage: true,
+    async open(screen = DESKTOP) {
+      const context = await (await browserFor(Boolean(screen.touch))).createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport({ width: screen.width, height: screen.height });
+      const log = { lines: [], errors: [] };
+      listenTo(page, log);
+      const tab = tabOf(page, context, log);
+      tab.close = () => context.close();
+      return tab;
+    },
+    async stop() {
+      for (const browser of Object.values(browsers)) await browser.close();
+    },
+  };
+}
+
+// ---- WebKit, through WebKitGTK's WebDriver and its MiniBrowser ----
+
+const WEBKIT_NARROWEST = 447; // MiniBrowser's window goes no narrower
+
+const freePort = () => new Promise((resolve, reject) => {
+  const server = net.createServer();
+  server.on("error", reject);
+  server.listen(0, "127.0.0.1", () => {
+    const { port } = server.address();
+    server.close(() => resolve(port));
+  });
+});
+
+async function startWebKit({ modules, executable }) {
+  const need = createRequire(path.resolve(modules, "selenium-webdriver", "package.json"));
+  const { Builder, By, Key } = need("selenium-webdriver");
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "pipe"] });
+  let driverLog = "";
+  driverProcess.stderr.on("data", (chunk) => { driverLog += chunk; });
+  const exited = new Promise((resolve) => driverProcess.on("exit", resolve));
+  const server = `http://127.0.0.1:${port}`;
+  for (let tries = 0; ; ++tries) {
+    try {
+      await fetch(`${server}/status`);
+      break;
+    } catch (error) {
+      if (tries > 100 || driverProcess.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  const capabilities = {
+    browserName: "MiniBrowser",
+    "webkitgtk:browserOptions": { binary: executable, args: ["--automation"] },
+  };
+  const sessions = new Set();
+  let version = "";
+  const keys = { ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT };
+
+  // A script run in the page and its promise waited for.
+  const inPage = (fn) => `const done = arguments[arguments.length - 1];
+    Promise.resolve().then(() => (${fn})(arguments[0])).then((value) => done({ value }), (error) => done({ error: String(error) }));`;
+
+  function tabOf(driver, handle, log) {
+    const on = async () => {
+      if ((await driver.getWindowHandle()) !== handle) await driver.switchTo().window(handle);
+      return driver;
+    };
+    // The page's console as the script put in it keeps it (see pageRecorder).
+    const drain = async () => {
+      const kept = await tab.evaluate(() => (window.mowlarkConsole ? window.mowlarkConsole.splice(0) : []));
+      for (const [kind, text] of kept) (kind === "log" ? log.lines : log.errors).push(text);
+    };
+    const tab = {
+      async evaluate(fn, arg) {
+        const { value, error } = await (await on()).executeAsyncScript(inPage(fn), arg ?? null);
+        if (error !== undefined) throw new Error(error);
+        return value;
+      },
+      goto: async (address) => (await on()).get(address),
+      shot: async (selector) => Buffer.from(await (await on()).findElement(By.css(selector)).takeScreenshot(), "base64"),
+      pageShot: async () => Buffer.from(await (await on()).takeScreenshot(), "base64"),
+      keyDown: async (key) => (await on()).actions().keyDown(keys[key] ?? key).perform(),
+      keyUp: async (key) => (await on()).actions().keyUp(keys[key] ?? key).perform(),
+      press: async (key) => (await on()).actions().sendKeys(keys[key] ?? key).perform(),
+      click: async (selector) => (await on()).findElement(By.css(selector)).click(),
+      // The window sized so that the page is laid out at this size: the
+      // window's own bars take the rest.
+      async resize(width, height) {
+        const window = (await on()).manage().window();
+        await window.setRect({ width, height });
+        const inner = await tab.evaluate(() => [innerWidth, innerHeight]);
+        await window.setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+      },
+      async lines() {
+        await drain();
+        return log.lines;
+      },
+      async errors() {
+        await drain().catch(() => {});
+        return log.errors;
+      },
+      async newTab() {
+        await (await on()).switchTo().newWindow("tab");
+        const next = tabOf(driver, await driver.getWindowHandle(), { lines: [], errors: log.errors });
+        next.close = async () => {
+          await (await next.on()).close();
+          await driver.switchTo().window(handle);
+        };
+        return next;
+      },
+      // MiniBrowser under WebDriver shows each tab it opens in a window of
+      // its own, so no tab of it is ever hidden: the page is told so alone.
+      hide: () => tellHidden(tab, true),
+      show: () => tellHidden(tab, false),
+      on,
+    };
+    return tab;
+  }
+
+  return {
+    name: "webkit",
+    get version() {
+      return version;
+    },
+    cannot: {
+      touch: NO_TOUCH_INPUT,
+      install: NO_INSTALL,
+      coarse: "WebKitGTK's WebDriver cannot give the page a coarse pointer",
+      narrow: `MiniBrowser's window goes no narrower than ${WEBKIT_NARROWEST} CSS pixels`,
+    },
+    narrowest: WEBKIT_NARROWEST,
+    preparesInPage: false,
+    async open(screen = DESKTOP) {
+      const driver = await new Builder().usingServer(server).withCapabilities(capabilities).build();
+      sessions.add(driver);
+      version ||= (await driver.getCapabilities()).get("browserVersion");
+      const tab = tabOf(driver, await driver.getWindowHandle(), { lines: [], errors: [] });
+      const goto = tab.goto;
+      // Sized once the page has a document to measure the window's bars by.
+      tab.goto = async (address) => {
+        await driver.get("about:blank");
+        await tab.resize(screen.width, screen.height);
+        await goto(address);
+      };
+      tab.close = async () => {
+        sessions.delete(driver);
+        await driver.quit();
+      };
+      return tab;
+    },
+    // Opened to learn the version before the first case.
+    async ready() {
+      const tab = await this.open();
+      await tab.close();
+    },
+    async stop() {
+      for (const driver of sessions) await driver.quit().catch(() => {});
+      driverProcess.kill();
+      await exited;
+    },
+  };
+}
+
+// What a page needs where its engine cannot run a script before the page's
+// own: this, put first in the page's HTML, keeps what the page writes to
+// its console and its uncaught errors, for the tab's lines() and errors().
+export function pageRecorder() {
+  window.mowlarkConsole = [];
+  for (const kind of ["log", "error"]) {
+    const original = console[kind].bind(console);
+    console[kind] = (...values) => {
+      window.mowlarkConsole.push([kind, values.map(String).join(" ")]);
+      original(...values);
+    };
+  }
+  window.addEventListener("error", (event) => window.mowlarkConsole.push(["error", `page error: ${event.message}`]));
+  window.addEventListener("unhandledrejection", (event) => window.mowlarkConsole.push(["error", `page error: ${event.reason}`]));
+}
+
+// An X server of the test's own, for a browser that shows a window: large
+// enough for the widest screen the cases ask for and the window's own bars.
+// Sets DISPLAY for the browsers started after it.
+export async function startXvfb() {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
+    { stdio: ["ignore", "ignore", "pipe", "pipe"] });
+  let said = "";
+  server.stderr.on("data", (chunk) => { said += chunk; });
+  const display = await new Promise((resolve, reject) => {
+    let number = "";
+    server.stdio[3].on("data", (chunk) => {
+      number += chunk;
+      if (number.includes("\n")) resolve(number.trim());
+    });
+    server.on("exit", () => reject(new Error(`Xvfb ended: ${said}`)));
+  });
+  process.env.DISPLAY = `:${display}`;
+  return { stop: () => server.kill() };
+}
+
+const starters = { chromium: startChromium, firefox: startFirefox, webkit: startWebKit };
+
+export async function startEngine(name, options) {
+  const engine = await starters[name](options);
+  await engine.ready?.();
+  return engine;
+}
