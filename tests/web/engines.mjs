@@ -4,7 +4,9 @@
 //   engine = await startEngine(name, options)
 //   engine.name, engine.version       what runs
 //   engine.cannot[need]               why this engine cannot do a case that needs it
-//   engine.open(address, screen)      a tab on the page (see the tab below)
+//   engine.open(address, screen)      a tab on the page (see the tab below), on a
+//                                     screen of { width, height } CSS pixels, and
+//                                     `scale` device pixels to one (1 unless `touch`)
 //   engine.preparesInPage             false where a script must come in the page's own HTML
 //   engine.stop()
 //
@@ -59,6 +61,7 @@ async function startChromium({ modules, executable }) {
   async function newContext(screen) {
     const viewport = { width: screen.width, height: screen.height };
     const phone = screen.touch ? { deviceScaleFactor: 3, isMobile: true, hasTouch: true } : {};
+    if (screen.scale) phone.deviceScaleFactor = screen.scale;
     if (!screen.persistent) return { context: await browser.newContext({ viewport, ...phone }), done: () => {} };
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-profile-"));
     const context = await chromium.launchPersistentContext(profile, {
@@ -155,16 +158,21 @@ async function startFirefox({ modules, executable }) {
   const puppeteer = createRequire(path.resolve(modules, "puppeteer-core", "package.json"))("puppeteer-core");
   const withDisplay = Boolean(process.env.DISPLAY);
   const browsers = {};
-  // One browser with a fine pointer, and on demand one with a coarse one, as
-  // a touch screen's: Firefox takes it from its preferences, for the whole browser.
-  const browserFor = async (coarse) => {
-    browsers[coarse] ??= await puppeteer.launch({
+  // One browser with a fine pointer at 1 x, and on demand one with a coarse
+  // one, as a touch screen's, or at another density: Firefox takes both from
+  // its preferences, for the whole browser.
+  const browserFor = async (coarse, scale = 1) => {
+    const key = `${coarse} ${scale}`;
+    browsers[key] ??= await puppeteer.launch({
       browser: "firefox",
       executablePath: executable,
       headless: !withDisplay,
-      extraPrefsFirefox: coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {},
+      extraPrefsFirefox: {
+        ...(coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {}),
+        ...(scale !== 1 ? { "layout.css.devPixelsPerPx": String(scale) } : {}),
+      },
     });
-    return browsers[coarse];
+    return browsers[key];
   };
   const first = await browserFor(false);
   const version = (await first.version()).replace(/^firefox\//, "");
@@ -212,7 +220,7 @@ async function startFirefox({ modules, executable }) {
     },
     preparesInPage: true,
     async open(screen = DESKTOP) {
-      const context = await (await browserFor(Boolean(screen.touch))).createBrowserContext();
+      const context = await (await browserFor(Boolean(screen.touch), screen.scale ?? 1)).createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({ width: screen.width, height: screen.height });
       const log = { lines: [], errors: [] };
@@ -336,6 +344,7 @@ async function startWebKit({ modules, executable }) {
       touch: NO_TOUCH_INPUT,
       install: NO_INSTALL,
       coarse: "WebKitGTK's WebDriver cannot give the page a coarse pointer",
+      scale: "WebKitGTK takes its device scale from GDK_SCALE, one for the whole driver: this one runs at 1 x",
       narrow: `MiniBrowser's window goes no narrower than ${WEBKIT_NARROWEST} CSS pixels`,
     },
     narrowest: WEBKIT_NARROWEST,

@@ -411,9 +411,11 @@ async function loseWebGL(tab) {
     () => tab.evaluate((before) => Module._seam_frames_presented() > before + 2, shown), 10_000);
 }
 
-// The frame the game last drew, in RGBA bytes, read through the test build's seam.
-async function frameDrawn(tab) {
+// The game held still, its last frame shown, and that frame in RGBA bytes,
+// read through the test build's seam.
+async function holdAndReadFrame(tab) {
   const text = await tab.evaluate(([width, height]) => {
+    Module.pauseMainLoop();
     const at = Module._seam_read_frame();
     const bytes = Module.HEAPU8.subarray(at, at + width * height * 4);
     let text = "";
@@ -433,16 +435,19 @@ for (const { through, context, prepare, before, needs } of [
     const { tab } = opened;
     await firstFrame(tab);
     if (before) await before(tab);
-    // The game held still, and the canvas shown at its own size on whole
-    // pixels, so that a screenshot's pixel is the canvas's.
+    // The canvas shown at 600 x 750 on whole pixels, its backing store
+    // refitted to that, then the game held still: a screenshot's pixel is
+    // the canvas's.
     await tab.evaluate(() => {
-      Module.pauseMainLoop();
       Object.assign(canvas.style, { position: "fixed", left: "0", top: "0", width: "600px", height: "750px" });
     });
+    await until("the backing store was not refitted to 600 x 750",
+      () => tab.evaluate(() => canvas.width === 600 && canvas.height === 750), 5000);
+    await pause(100);
+    const drawn = await holdAndReadFrame(tab);
     await pause(200);
     const shown = decodePng(await tab.shot("#canvas"));
     expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
-    const drawn = await frameDrawn(tab);
     const used = await tab.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
     expect(used === context, `the canvas has a ${used} context`);
     let differing = 0;
@@ -506,14 +511,15 @@ async function layoutFaults(tab, screen) {
   const view = await tab.evaluate(() => ({
     width: innerWidth, height: innerHeight, scale: visualViewport.scale,
     scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-    own: [canvas.width, canvas.height],
+    own: [canvas.width, canvas.height], ratio: devicePixelRatio,
   }));
   if (view.width !== screen.width || view.height !== screen.height || view.scale !== 1) {
     faults.push(`the page is laid out at ${view.width} x ${view.height}, scale ${view.scale}`);
   }
   if (view.scrollWidth > view.width || view.scrollHeight > view.height) faults.push(`it scrolls to ${view.scrollWidth} x ${view.scrollHeight}`);
-  if (view.own[0] !== WIDTH || view.own[1] !== HEIGHT) faults.push(`the canvas is ${view.own.join(" x ")}`);
   const canvas = await boxOf(tab, "#canvas");
+  const store = await backingFaults(tab);
+  if (store) faults.push(store);
   if (!within(canvas, screen)) faults.push(`the canvas is cut off at ${JSON.stringify(canvas)}`);
   if (Math.abs(canvas.width / canvas.height - WIDTH / HEIGHT) > 0.005) faults.push(`the canvas shows at ${canvas.width} x ${canvas.height}`);
   const controls = {};
@@ -531,6 +537,79 @@ async function layoutFaults(tab, screen) {
     }
   }
   return { faults, canvas, controls };
+}
+
+// What is wrong with the canvas's backing store, if anything: drawn through
+// WebGL it is the canvas's shown size in device pixels (within a pixel where
+// the engine counts none and CSS pixels are rounded); through a 2D canvas it
+// is the frame's own 600 x 750, which the browser stretches.
+async function backingFaults(tab) {
+  const seen = await tab.evaluate(() => {
+    const box = canvas.getBoundingClientRect();
+    return {
+      own: [canvas.width, canvas.height], shown: [box.width * devicePixelRatio, box.height * devicePixelRatio],
+      twoD: Boolean(canvas.getContext("2d")),
+    };
+  });
+  const wanted = seen.twoD ? [WIDTH, HEIGHT] : seen.shown;
+  if (seen.own.every((side, i) => Math.abs(side - wanted[i]) <= 1)) return "";
+  return `the backing store is ${seen.own.join(" x ")}, not ${wanted.map(round).join(" x ")}` +
+    (seen.twoD ? " (a 2D canvas)" : " (the shown size in device pixels)");
+}
+
+const afterTwoFrames = (tab) =>
+  tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// The backing store refitted, and how long that took.
+async function refitted(tab, what) {
+  const start = Date.now();
+  await until(`${what}: ${await backingFaults(tab)}`, async () => (await backingFaults(tab)) === "", 3000);
+  return Date.now() - start;
+}
+
+// At 1 x, 2 x and 3 x: the backing store, the picture set, the download of
+// the denser set by the screens that draw denser alone, and a refit at once.
+for (const scale of [1, 2, 3]) {
+  const asked = [];
+  const screen = { width: 1366, height: 768, scale };
+  test(`at ${scale} x the canvas's backing store is its shown size in device pixels, with the pictures for that ` +
+    `density; a resize refits it at once while the game goes on`,
+  { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : ["scale"] }, async (opened, report) => {
+    const { tab } = opened;
+    await firstFrame(tab);
+    await tab.evaluate(() => { window.notReloaded = true; });
+    const first = await refitted(tab, "at the start");
+    const twoD = await tab.evaluate(() => Boolean(canvas.getContext("2d")));
+    const shownScale = await tab.evaluate(() => (canvas.getBoundingClientRect().width * devicePixelRatio) / 600);
+    // The denser set for a scale above 1, once it has come, on the GPU.
+    const density = !twoD && shownScale > 1.001 ? 2 : 1;
+    await until(`the game draws with the pictures at ${density} x`,
+      () => tab.evaluate((wanted) => Module._seam_art_density() === wanted, density), 15_000);
+    await pause(300);
+    await keepShot(tab, `${screen.width}x${screen.height}-at-${scale}x`);
+    const denser = asked.filter((name) => name.startsWith("mowlark-2x"));
+    report(`${twoD ? "2D canvas" : "WebGL"}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
+      `(${round(shownScale)} x the game's pixels), refitted ${first} ms after the first frame; pictures at ${density} x; ` +
+      `fetched ${denser.join(", ") || "no denser pictures"}`);
+    expect(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
+    const faults = [];
+    for (const [width, height] of [[1920, 1080], [800, 600]]) {
+      const before = await sample(tab);
+      await tab.resize(width, height);
+      await afterTwoFrames(tab);
+      const took = await refitted(tab, `resized to ${width} x ${height}`);
+      report(`resized to ${width} x ${height}: backing store ` +
+        `${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ${took} ms after two frames`);
+      await pause(300);
+      const rate = await frameRate(tab, 500);
+      const after = await sample(tab);
+      if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
+        faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s`);
+      }
+    }
+    expect(await tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
+    expect(faults.length === 0, faults.join("; "));
+  });
 }
 
 const SCREENS = [
