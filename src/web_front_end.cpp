@@ -15,6 +15,8 @@
 
 // What the page's canvas does for the game (page_canvas.js).
 extern "C" {
+// Makes the canvas's WebGL 2 context; 0 where the browser has none.
+int page_canvas_open_webgl();
 // Watches the canvas's shown size in device pixels and its WebGL context.
 void page_canvas_watch();
 // Counts what the game has to follow: a new shown size, a context given
@@ -59,14 +61,14 @@ struct PageScreen {
   RendererPtr renderer;
 };
 
-// SDL's OpenGL ES 2 renderer on the window's canvas, or none where the
-// browser gives the page no WebGL 2.
+// SDL's OpenGL ES 2 renderer on the window's canvas, or none.
 RendererPtr open_gpu_renderer(SDL_Window* window) {
   return RendererPtr(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
 }
 
-// OpenGL ES 2, as SDL's renderer asks for, on a context with no depth
-// buffer and no alpha of its own (the link makes every context WebGL 2).
+// OpenGL ES 2, as SDL's renderer asks for, with no depth buffer and no
+// alpha of its own, as the page's context is made (the link makes every
+// context WebGL 2).
 void ask_for_plain_webgl() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -79,8 +81,9 @@ PageScreen open_page_screen() {
   keep_pictures_in(page_format);
   ask_for_plain_webgl();
   PageScreen screen{open_window(SDL_WINDOW_OPENGL), nullptr, nullptr};
-  screen.renderer = open_gpu_renderer(screen.window.get());
-  if (screen.renderer) {
+  if (page_canvas_open_webgl() != 0) {
+    screen.renderer = open_gpu_renderer(screen.window.get());
+    if (!screen.renderer) fail_with_sdl_error("SDL_CreateRenderer");
     page_canvas_watch();
     return screen;
   }

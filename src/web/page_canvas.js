@@ -24,14 +24,19 @@ mergeInto(LibraryManager.library, {
     // Set by page_canvas_open_2d: puts the frame at `pixels` on the canvas.
     put: null,
 
-    // The shown size in device pixels of a ResizeObserver's entry.
+    // The shown size in device pixels of a ResizeObserver's entry: the
+    // browser's own count, unless it is not within a pixel of the CSS size
+    // times devicePixelRatio (as where Chromium emulates a denser screen and
+    // counts the device's own pixels), and the CSS size rounded otherwise.
     devicePixels: function(entry) {
-      const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-      if (exact) return [exact.inlineSize, exact.blockSize];
       const box = entry.contentBoxSize ? entry.contentBoxSize[0] : null;
-      const width = box ? box.inlineSize : entry.contentRect.width;
-      const height = box ? box.blockSize : entry.contentRect.height;
-      return [Math.round(width * devicePixelRatio), Math.round(height * devicePixelRatio)];
+      const width = (box ? box.inlineSize : entry.contentRect.width) * devicePixelRatio;
+      const height = (box ? box.blockSize : entry.contentRect.height) * devicePixelRatio;
+      const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
+        return [exact.inlineSize, exact.blockSize];
+      }
+      return [Math.round(width), Math.round(height)];
     },
 
     noteSize: function(size) {
@@ -44,6 +49,17 @@ mergeInto(LibraryManager.library, {
 
   // The page tells the game that a denser picture set has come.
   $pageCanvas__postset: 'Module["pictureSetCame"] = function() { ++pageCanvas.changes; };',
+
+  // Makes the canvas's WebGL 2 context, which SDL's renderer then finds on
+  // it, with what SDL cannot ask for: desynchronized, so that Chromium
+  // without a GPU to composite with does not wait on the main thread for
+  // its read-back of the canvas every frame. Returns 0 without WebGL 2.
+  page_canvas_open_webgl: function() {
+    const gl = Module["canvas"].getContext("webgl2", {
+      alpha: false, antialias: false, depth: false, stencil: false, desynchronized: true,
+    });
+    return gl ? 1 : 0;
+  },
 
   page_canvas_watch__deps: ["$pageCanvas"],
   page_canvas_watch: function() {

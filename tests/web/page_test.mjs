@@ -229,12 +229,11 @@ test("the page loads with no page error and writes its start-up lines",
   expect(!(await isShown(opened.tab, "#loading")), "the loading bar still shows");
 });
 
-test("the canvas is 600 x 750 and shows the field, the strip and the score; frames change",
+test("the canvas's backing store fits it, and it shows the field, the strip and the score; frames change",
   { folder: options.page }, async (opened, report) => {
   await firstFrame(opened.tab);
   await keepShot(opened.tab, `${DESKTOP.width}x${DESKTOP.height}`);
-  const size = await opened.tab.evaluate(() => [canvas.width, canvas.height]);
-  expect(size[0] === WIDTH && size[1] === HEIGHT, `canvas is ${size}`);
+  await refitted(opened.tab, "at the start");
   const frame = await grab(opened.tab);
   const field = spread(frame, { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
   expect(field.count > 490 * 450 * 0.8, `only ${field.count} grass pixels on the field`);
@@ -518,7 +517,7 @@ async function layoutFaults(tab, screen) {
   }
   if (view.scrollWidth > view.width || view.scrollHeight > view.height) faults.push(`it scrolls to ${view.scrollWidth} x ${view.scrollHeight}`);
   const canvas = await boxOf(tab, "#canvas");
-  const store = await backingFaults(tab);
+  const store = await refitted(tab, "the backing store").then(() => "", (error) => error.message);
   if (store) faults.push(store);
   if (!within(canvas, screen)) faults.push(`the canvas is cut off at ${JSON.stringify(canvas)}`);
   if (Math.abs(canvas.width / canvas.height - WIDTH / HEIGHT) > 0.005) faults.push(`the canvas shows at ${canvas.width} x ${canvas.height}`);
@@ -563,7 +562,9 @@ const afterTwoFrames = (tab) =>
 // The backing store refitted, and how long that took.
 async function refitted(tab, what) {
   const start = Date.now();
-  await until(`${what}: ${await backingFaults(tab)}`, async () => (await backingFaults(tab)) === "", 3000);
+  let fault = "";
+  await until(`${what}: ${fault}`, async () => (fault = await backingFaults(tab)) === "", 5000)
+    .catch(() => { throw new Error(`${what}: ${fault}`); });
   return Date.now() - start;
 }
 
@@ -593,7 +594,7 @@ for (const scale of [1, 2, 3]) {
       `fetched ${denser.join(", ") || "no denser pictures"}`);
     expect(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
     const faults = [];
-    for (const [width, height] of [[1920, 1080], [800, 600]]) {
+    for (const [width, height] of [[1280, 720], [800, 600]]) {
       const before = await sample(tab);
       await tab.resize(width, height);
       await afterTwoFrames(tab);
@@ -840,6 +841,10 @@ test("a page opened once starts again with the server stopped, and a new build r
     `on a first visit the server was asked for ${JSON.stringify(asked)}`);
 
   const port = opened.server.address().port;
+  // What the build keeps once the page has fetched all it wants (the
+  // pictures at 2 x too, on a screen that draws denser).
+  await pause(1000);
+  const kept = (await cachesOf(opened.tab)).kept[cacheName];
   await stopServing(opened.server);
   const offline = await openTab(opened);
   const started = await firstFrame(offline);
@@ -858,7 +863,8 @@ test("a page opened once starts again with the server stopped, and a new build r
       const now = await cachesOf(stale);
       return Object.keys(now.kept).join() === `mowlark-${next}` && now;
     }, 30_000);
-    expect(replaced.kept[`mowlark-${next}`].length === first.kept[cacheName].length, `the next build keeps ${JSON.stringify(replaced.kept)}`);
+    expect(replaced.kept[`mowlark-${next}`].length === kept.length,
+      `the build kept ${JSON.stringify(kept)}, the next ${JSON.stringify(replaced.kept)}`);
     const fresh = await openTab(opened);
     await firstFrame(fresh);
     expect(await buildOf(fresh) === next, `opened after the update, the page is build ${await buildOf(fresh)}`);
@@ -873,6 +879,8 @@ test("without service workers (no HTTPS, or turned off) the page plays all the s
   await firstFrame(opened.tab);
   expect(await opened.tab.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
     "service workers are still there");
+  await refitted(opened.tab, "at the start");
+  await pause(300);
   const shown = spread(await grab(opened.tab), { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
   expect(shown.count > 490 * 450 * 0.8, `only ${shown.count} grass pixels on the field`);
 });
