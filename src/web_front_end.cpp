@@ -5,6 +5,7 @@
 #include <wasm_simd128.h>
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -17,6 +18,7 @@
 extern "C" {
 // Makes the canvas's WebGL 2 context; 0 where the browser has none.
 int page_canvas_open_webgl();
+void page_canvas_renderer_name(char* out, int size);
 // Watches the canvas's shown size in device pixels and its WebGL context.
 void page_canvas_watch();
 // Counts what the game has to follow: a new shown size, a context given
@@ -59,7 +61,18 @@ struct PageScreen {
   WindowPtr window;
   SurfacePtr picture;  // the software renderer's, and only then
   RendererPtr renderer;
+  // WebGL drawn by Mesa's rasterizer on the CPU, which a browser may run on
+  // the page's own thread (Firefox without a GPU): there the pictures at
+  // 2 x halve the frame rate, as each frame samples their far larger
+  // textures, and the game keeps those at 1 x, on a backing store as dense.
+  bool cpu_rasterizer = false;
 };
+
+bool webgl_drawn_on_the_cpu() {
+  std::array<char, 256> name{};
+  page_canvas_renderer_name(name.data(), static_cast<int>(name.size()));
+  return is_software_rasterizer(name.data());
+}
 
 // SDL's OpenGL ES 2 renderer on the window's canvas, or none.
 RendererPtr open_gpu_renderer(SDL_Window* window) {
@@ -84,6 +97,7 @@ PageScreen open_page_screen() {
   if (page_canvas_open_webgl() != 0) {
     screen.renderer = open_gpu_renderer(screen.window.get());
     if (!screen.renderer) fail_with_sdl_error("SDL_CreateRenderer");
+    screen.cpu_rasterizer = webgl_drawn_on_the_cpu();
     page_canvas_watch();
     return screen;
   }
@@ -176,7 +190,8 @@ void follow_canvas(PageGame& page) {
   float scale_x = 1;
   float scale_y = 1;
   SDL_RenderGetScale(renderer, &scale_x, &scale_y);
-  if (picture_density_for(std::max(scale_x, scale_y)) > page.game.art.density()) tell_page_denser_art_wanted();
+  const bool denser_wanted = picture_density_for(std::max(scale_x, scale_y)) > page.game.art.density();
+  if (denser_wanted && !page.screen.cpu_rasterizer) tell_page_denser_art_wanted();
 }
 
 void show_picture(PageGame& page) {
@@ -185,8 +200,10 @@ void show_picture(PageGame& page) {
   page_canvas_put(picture.pixels);
 }
 
-// A frame that another follows before the page shows the picture runs in
-// full but draws nothing: its draws are clipped away.
+// A frame that another follows before the page shows one runs in full but
+// draws nothing: its draws are clipped away. (An empty viewport would spare
+// WebGL the draws too, but switching to it and back each frame cost
+// Firefox eight times the frames' time.)
 void draw_only_if_shown(PageGame& page, bool shown) {
   constexpr SDL_Rect nothing{0, 0, 0, 0};
   if (SDL_RenderSetClipRect(page.game.screen, shown ? nullptr : &nothing) != 0) {

@@ -61,6 +61,15 @@ mergeInto(LibraryManager.library, {
     return gl ? 1 : 0;
   },
 
+  // The name of what draws the page's WebGL, unmasked where the browser
+  // tells it, into `out` of `size` bytes.
+  page_canvas_renderer_name: function(out, size) {
+    const gl = Module["canvas"].getContext("webgl2");
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    const name = gl ? gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) : "";
+    stringToUTF8(String(name), out, size);
+  },
+
   page_canvas_watch__deps: ["$pageCanvas"],
   page_canvas_watch: function() {
     const canvas = Module["canvas"];

@@ -445,7 +445,10 @@ for (const { through, context, prepare, before, needs } of [
     await pause(100);
     const drawn = await holdAndReadFrame(tab);
     await pause(200);
-    const shown = decodePng(await tab.shot("#canvas"));
+    const shot = await tab.shot("#canvas");
+    fs.mkdirSync(options.shots, { recursive: true });
+    fs.writeFileSync(path.join(options.shots, `${engine.name}-pixel-for-pixel-${context}${before ? "-restored" : ""}.png`), shot);
+    const shown = decodePng(shot);
     expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
     const used = await tab.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
     expect(used === context, `the canvas has a ${used} context`);
@@ -582,14 +585,20 @@ for (const scale of [1, 2, 3]) {
     const first = await refitted(tab, "at the start");
     const twoD = await tab.evaluate(() => Boolean(canvas.getContext("2d")));
     const shownScale = await tab.evaluate(() => (canvas.getBoundingClientRect().width * devicePixelRatio) / 600);
-    // The denser set for a scale above 1, once it has come, on the GPU.
-    const density = !twoD && shownScale > 1.001 ? 2 : 1;
+    // The denser set for a scale above 1, once it has come, on the GPU,
+    // unless Mesa's rasterizer draws the WebGL on the CPU.
+    const onCpu = await tab.evaluate(() => {
+      const gl = canvas.getContext("webgl2");
+      const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+      return Boolean(gl) && /llvmpipe|softpipe|software rasterizer/i.test(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    });
+    const density = !twoD && !onCpu && shownScale > 1.001 ? 2 : 1;
     await until(`the game draws with the pictures at ${density} x`,
       () => tab.evaluate((wanted) => Module._seam_art_density() === wanted, density), 15_000);
     await pause(300);
     await keepShot(tab, `${screen.width}x${screen.height}-at-${scale}x`);
-    const denser = asked.filter((name) => name.startsWith("mowlark-2x"));
-    report(`${twoD ? "2D canvas" : "WebGL"}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
+    const denser = [...new Set(asked.filter((name) => name.startsWith("mowlark-2x")))];
+    report(`${twoD ? "2D canvas" : `WebGL${onCpu ? " on Mesa's CPU rasterizer" : ""}`}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
       `(${round(shownScale)} x the game's pixels), refitted ${first} ms after the first frame; pictures at ${density} x; ` +
       `fetched ${denser.join(", ") || "no denser pictures"}`);
     expect(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
@@ -601,8 +610,9 @@ for (const scale of [1, 2, 3]) {
       const took = await refitted(tab, `resized to ${width} x ${height}`);
       report(`resized to ${width} x ${height}: backing store ` +
         `${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ${took} ms after two frames`);
-      await pause(300);
-      const rate = await frameRate(tab, 500);
+      // Past the frames the game owes for the refit's stall, if any.
+      await pause(500);
+      const rate = await frameRate(tab, 1000);
       const after = await sample(tab);
       if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
         faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s`);
@@ -841,10 +851,13 @@ test("a page opened once starts again with the server stopped, and a new build r
     `on a first visit the server was asked for ${JSON.stringify(asked)}`);
 
   const port = opened.server.address().port;
-  // What the build keeps once the page has fetched all it wants (the
-  // pictures at 2 x too, on a screen that draws denser).
-  await pause(1000);
-  const kept = (await cachesOf(opened.tab)).kept[cacheName];
+  // What the build keeps once the page has fetched all it wants: the
+  // pictures at 2 x too where the game draws denser than 1 x.
+  const denser = await opened.tab.evaluate(() => canvas.width > 600);
+  const kept = await until("the build kept no pictures at 2 x", async () => {
+    const now = (await cachesOf(opened.tab)).kept[cacheName];
+    return (!denser || now.includes("mowlark-2x.data")) && now;
+  }, 15_000);
   await stopServing(opened.server);
   const offline = await openTab(opened);
   const started = await firstFrame(offline);
@@ -916,6 +929,10 @@ try {
         await body(opened, (line) => notes.push(line));
         const errors = await opened.tab.errors();
         expect(how.failing || errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
+      } catch (error) {
+        const errors = await opened.tab.errors().catch(() => []);
+        if (errors.length > 0 && !error.message.startsWith("errors on the page")) notes.push(`the page's errors: ${errors.join(" | ")}`);
+        throw error;
       } finally {
         await opened.close();
       }
