@@ -635,8 +635,8 @@ for (const screen of SCREENS) {
     `with no scrolling or zooming out, and touch controls ${screen.touch ? "beside it, none over it" : "hidden"}`,
   { folder: options.page, screen }, async (opened, report) => {
     await firstFrame(opened.tab);
-    await keepShot(opened.tab, `${screen.width}x${screen.height}`);
     const { faults, canvas, controls } = await layoutFaults(opened.tab, screen);
+    await keepShot(opened.tab, `${screen.width}x${screen.height}`);
     const sizes = Object.entries(controls).map(([name, box]) => `${name} ${round(box.width)} x ${round(box.height)}`);
     report(`canvas ${round(canvas.width)} x ${round(canvas.height)} at (${round(canvas.x)}, ${round(canvas.y)})` +
       (sizes.length ? `; ${[sizes[0], sizes[2]].join(", ")}` : ""));
@@ -894,6 +894,7 @@ test("without service workers (no HTTPS, or turned off) the page plays all the s
     "service workers are still there");
   await refitted(opened.tab, "at the start");
   await pause(300);
+  await keepShot(opened.tab, "without-service-workers");
   const shown = spread(await grab(opened.tab), { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
   expect(shown.count > 490 * 450 * 0.8, `only ${shown.count} grass pixels on the field`);
 });
