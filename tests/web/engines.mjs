@@ -4,17 +4,19 @@
 //   engine = await startEngine(name, options)
 //   engine.name, engine.version       what runs
 //   engine.cannot[need]               why this engine cannot do a case that needs it
-//   engine.open(address, screen)      a tab on the page (see the tab below), on a
-//                                     screen of { width, height } CSS pixels, and
-//                                     `scale` device pixels to one (1 unless `touch`)
-//   engine.preparesInPage             false where a script must come in the page's own HTML
+//   engine.open(screen)               a new tab in a context of its own, of the screen's size
+//                                     in CSS pixels, at its `scale` device pixels to one (1
+//                                     unless `touch`)
+//   engine.preparesInPage             whether tab.addScript runs a script before the page's
+//                                     own; where not, the script must come in the page's HTML
 //   engine.stop()
 //
-// A tab: evaluate(fn, arg), shot(selector) and pageShot() (PNGs), keyDown,
-// keyUp and press (DOM key names), click(selector), resize(width, height),
-// newTab(), hide() and show() (as a background tab is hidden), lines() and
-// errors() (what the page wrote to its console), close(); where the engine
-// can, touch(type, fingers) and manifest().
+// A tab: goto(address), evaluate(fn, arg), pageShot() (a PNG of what the page
+// shows), keyDown, keyUp and press (DOM key names), click(selector),
+// resize(width, height), newTab() (in the same context), hide() and show()
+// (as a background tab is hidden), lines() and errors() (what the page wrote
+// to its console), close(); where the engine can, touch(type, fingers) and
+// manifest().
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -75,7 +77,6 @@ async function startChromium({ modules, executable }) {
       evaluate: (fn, arg) => page.evaluate(fn, arg),
       addScript: (fn) => page.addInitScript(fn),
       goto: (address) => page.goto(address),
-      shot: (selector) => page.locator(selector).screenshot(),
       pageShot: () => page.screenshot(),
       keyDown: (key) => page.keyboard.down(key),
       keyUp: (key) => page.keyboard.up(key),
@@ -157,13 +158,17 @@ function tellHidden(tab, hidden) {
 async function startFirefox({ modules, executable }) {
   const puppeteer = createRequire(path.resolve(modules, "puppeteer-core", "package.json"))("puppeteer-core");
   const withDisplay = Boolean(process.env.DISPLAY);
-  const browsers = {};
-  // One browser with a fine pointer at 1 x, and on demand one with a coarse
-  // one, as a touch screen's, or at another density: Firefox takes both from
-  // its preferences, for the whole browser.
+  // A browser with a fine pointer, or with a coarse one as a touch screen's,
+  // at a density: Firefox takes both from its preferences, for the whole
+  // browser. One at a time, as a second browser's window over the first's
+  // would hide its page.
+  let browser = null;
+  let browserKind = "";
   const browserFor = async (coarse, scale = 1) => {
-    const key = `${coarse} ${scale}`;
-    browsers[key] ??= await puppeteer.launch({
+    const kind = `${coarse} ${scale}`;
+    if (browser && browserKind === kind) return browser;
+    await browser?.close();
+    browser = await puppeteer.launch({
       browser: "firefox",
       executablePath: executable,
       headless: !withDisplay,
@@ -172,17 +177,16 @@ async function startFirefox({ modules, executable }) {
         ...(scale !== 1 ? { "layout.css.devPixelsPerPx": String(scale) } : {}),
       },
     });
-    return browsers[key];
+    browserKind = kind;
+    return browser;
   };
-  const first = await browserFor(false);
-  const version = (await first.version()).replace(/^firefox\//, "");
+  const version = (await (await browserFor(false)).version()).replace(/^firefox\//, "");
 
   function tabOf(page, context, log) {
     return {
       evaluate: (fn, arg) => page.evaluate(fn, arg),
       addScript: (fn) => page.evaluateOnNewDocument(fn),
       goto: (address) => page.goto(address),
-      shot: async (selector) => Buffer.from(await (await page.$(selector)).screenshot()),
       pageShot: async () => Buffer.from(await page.screenshot()),
       keyDown: (key) => page.keyboard.down(key),
       keyUp: (key) => page.keyboard.up(key),
@@ -229,9 +233,7 @@ async function startFirefox({ modules, executable }) {
       tab.close = () => context.close();
       return tab;
     },
-    async stop() {
-      for (const browser of Object.values(browsers)) await browser.close();
-    },
+    stop: () => browser.close(),
   };
 }
 
@@ -248,11 +250,11 @@ const freePort = () => new Promise((resolve, reject) => {
   });
 });
 
-async function startWebKit({ modules, executable }) {
+async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }) {
   const need = createRequire(path.resolve(modules, "selenium-webdriver", "package.json"));
   const { Builder, By, Key } = need("selenium-webdriver");
   const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "pipe"] });
+  const driverProcess = spawn(webdriver, [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "pipe"] });
   let driverLog = "";
   driverProcess.stderr.on("data", (chunk) => { driverLog += chunk; });
   const exited = new Promise((resolve) => driverProcess.on("exit", resolve));
@@ -295,7 +297,6 @@ async function startWebKit({ modules, executable }) {
         return value;
       },
       goto: async (address) => (await on()).get(address),
-      shot: async (selector) => Buffer.from(await (await on()).findElement(By.css(selector)).takeScreenshot(), "base64"),
       pageShot: async () => Buffer.from(await (await on()).takeScreenshot(), "base64"),
       keyDown: async (key) => (await on()).actions().keyDown(keys[key] ?? key).perform(),
       keyUp: async (key) => (await on()).actions().keyUp(keys[key] ?? key).perform(),
@@ -318,7 +319,8 @@ async function startWebKit({ modules, executable }) {
         return log.errors;
       },
       async newTab() {
-        await (await on()).switchTo().newWindow("tab");
+        // A window, not a tab: MiniBrowser opens a tab behind the one shown, hidden.
+        await (await on()).switchTo().newWindow("window");
         const next = tabOf(driver, await driver.getWindowHandle(), { lines: [], errors: log.errors });
         next.close = async () => {
           await (await next.on()).close();
@@ -328,8 +330,8 @@ async function startWebKit({ modules, executable }) {
       },
       // MiniBrowser under WebDriver shows each tab it opens in a window of
       // its own, so no tab of it is ever hidden: the page is told so alone.
-      hide: () => tellHidden(tab, true),
-      show: () => tellHidden(tab, false),
+      hide: async () => (await on()).manage().window().minimize(),
+      show: async () => (await on()).manage().window().setRect({ x: 0, y: 0 }),
       on,
     };
     return tab;
@@ -399,8 +401,8 @@ export function pageRecorder() {
 // An X server of the test's own, for a browser that shows a window: large
 // enough for the widest screen the cases ask for and the window's own bars.
 // Sets DISPLAY for the browsers started after it.
-export async function startXvfb() {
-  const server = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
+export async function startXvfb(program) {
+  const server = spawn(program, ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
     { stdio: ["ignore", "ignore", "pipe", "pipe"] });
   let said = "";
   server.stderr.on("data", (chunk) => { said += chunk; });

@@ -5,10 +5,12 @@
 // score), which is never shipped.
 //
 // node page_test.mjs --engine chromium|firefox|webkit --browser PATH --page DIR --seam DIR
-//                    --modules NODE_MODULES --shots DIR [--display xvfb]
-// With --display xvfb the browser runs in an Xvfb of its own. Prints one line
-// per case, a case the engine cannot do skipped with why, a picture of the
-// page at each size in the shots folder, and a closing "N passed, N failed, N skipped".
+//                    --modules NODE_MODULES --shots DIR [--xvfb XVFB] [--webdriver PATH] [--cases REGEX]
+// With --xvfb the browser runs in an Xvfb of its own; WebKit's is driven
+// through the WebDriver program given (WebKitWebDriver); with --cases, only
+// the cases whose names match run. Prints one line per case, a case the
+// engine cannot do skipped with why, and a closing "N passed, N failed,
+// N skipped"; leaves a picture of the page at each size in the shots folder.
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -21,7 +23,7 @@ for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].rep
 for (const name of ["engine", "browser", "page", "seam", "modules", "shots"]) {
   if (!options[name] || (name === "engine" && !ENGINES.includes(options.engine))) {
     console.error("usage: node page_test.mjs --engine chromium|firefox|webkit --browser PATH --page DIR --seam DIR " +
-      `--modules NODE_MODULES --shots DIR [--display xvfb] (no --${name})`);
+      `--modules NODE_MODULES --shots DIR [--xvfb XVFB] [--webdriver PATH] [--cases REGEX] (no --${name})`);
     process.exit(2);
   }
 }
@@ -83,6 +85,24 @@ function decodePng(buffer) {
     previous = line;
   }
   return { width, height, pixel: (x, y) => [...pixels.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
+}
+
+// An element as shown, in device pixels: cut from a picture of the whole
+// page, the same way in every engine (WebKit's own picture of an element
+// misses part of one that is fixed on the page).
+async function shotOf(tab, selector) {
+  const page = decodePng(await tab.pageShot());
+  const { box, shown } = await tab.evaluate((query) => {
+    const { x, y, width, height } = document.querySelector(query).getBoundingClientRect();
+    return { box: { x, y, width, height }, shown: innerWidth };
+  }, selector);
+  const scale = page.width / shown;
+  const [left, top] = [Math.round(box.x * scale), Math.round(box.y * scale)];
+  return {
+    width: Math.round(box.width * scale),
+    height: Math.round(box.height * scale),
+    pixel: (x, y) => page.pixel(left + x, top + y),
+  };
 }
 
 // The pixels in a box that pass a test, and their mean x.
@@ -156,9 +176,12 @@ async function until(what, check, timeout) {
   }
 }
 
+// When the page's first frame was drawn, once the browser has put it on the
+// screen too (Firefox may show it an animation frame later).
 async function firstFrame(tab) {
   await until("no first frame", () => tab.evaluate(() => performance.getEntriesByName("mowlark-first-frame").length > 0),
     FIRST_FRAME_TIMEOUT);
+  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   return tab.evaluate(() => performance.getEntriesByName("mowlark-first-frame")[0].startTime);
 }
 
@@ -186,7 +209,7 @@ async function keepShot(tab, name) {
 
 // The canvas as shown, read in its own 600 x 750 pixels whatever its shown size.
 async function grab(tab) {
-  const shot = decodePng(await tab.shot("#canvas"));
+  const shot = await shotOf(tab, "#canvas");
   const at = (value, shown, own) => Math.min(shown - 1, Math.floor(((value + 0.5) * shown) / own));
   return { width: WIDTH, height: HEIGHT, pixel: (x, y) => shot.pixel(at(x, shot.width, WIDTH), at(y, shot.height, HEIGHT)) };
 }
@@ -445,10 +468,7 @@ for (const { through, context, prepare, before, needs } of [
     await pause(100);
     const drawn = await holdAndReadFrame(tab);
     await pause(200);
-    const shot = await tab.shot("#canvas");
-    fs.mkdirSync(options.shots, { recursive: true });
-    fs.writeFileSync(path.join(options.shots, `${engine.name}-pixel-for-pixel-${context}${before ? "-restored" : ""}.png`), shot);
-    const shown = decodePng(shot);
+    const shown = await shotOf(tab, "#canvas");
     expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
     const used = await tab.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
     expect(used === context, `the canvas has a ${used} context`);
@@ -862,6 +882,9 @@ test("a page opened once starts again with the server stopped, and a new build r
   const offline = await openTab(opened);
   const started = await firstFrame(offline);
   report(`with the server stopped, the first frame ${Math.round(started)} ms after the page was asked for`);
+  // Played offline a while: the browser's own look for a new worker, which
+  // WebKit makes a moment after the page opens, finds no server.
+  await pause(2000);
 
   // The next build: the same game, a page and a worker of another name.
   const next = [...build].reverse().join("");
@@ -872,6 +895,11 @@ test("a page opened once starts again with the server stopped, and a new build r
     const stale = await openTab(opened);
     expect(await buildOf(stale) === build, "the page came from the server, not the cache");
     await firstFrame(stale);
+    // Each browser looks for a new worker in its own time after an opening
+    // (Chromium on two cores once not within 30 s): asked to at once.
+    await stale.evaluate(async () => {
+      await (await navigator.serviceWorker.getRegistration()).update();
+    });
     const replaced = await until("the next build never replaced the cache", async () => {
       const now = await cachesOf(stale);
       return Object.keys(now.kept).join() === `mowlark-${next}` && now;
@@ -912,15 +940,16 @@ function needsOf(how) {
 let passed = 0;
 let failed = 0;
 let skipped = 0;
-const xvfb = options.display === "xvfb" ? await startXvfb() : null;
+const xvfb = options.xvfb ? await startXvfb(options.xvfb) : null;
 try {
-  engine = await startEngine(options.engine, { modules: options.modules, executable: options.browser });
+  engine = await startEngine(options.engine, { modules: options.modules, executable: options.browser, webdriver: options.webdriver });
   console.log(`${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY}` : ""}`);
-  for (const { name, how, body } of cases) {
-    const cannot = needsOf(how).find((need) => engine.cannot[need]);
-    if (cannot) {
+  const chosen = new RegExp(options.cases ?? "");
+  for (const { name, how, body } of cases.filter((each) => chosen.test(each.name))) {
+    const cannot = needsOf(how).filter((need) => engine.cannot[need]).map((need) => engine.cannot[need]);
+    if (cannot.length) {
       ++skipped;
-      console.log(`skipped: ${name}: ${engine.cannot[cannot]}`);
+      console.log(`skipped: ${name}: ${cannot.join("; ")}`);
       continue;
     }
     const notes = [];
