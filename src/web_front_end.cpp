@@ -202,8 +202,8 @@ void show_picture(PageGame& page) {
 
 // A frame that another follows before the page shows one runs in full but
 // draws nothing: its draws are clipped away. (An empty viewport would spare
-// WebGL the draws too, but switching to it and back each frame cost
-// Firefox eight times the frames' time.)
+// WebGL the draws too, but switching to it and back each frame held Firefox
+// to 119 frames a second where the rule asks 1000.)
 void draw_only_if_shown(PageGame& page, bool shown) {
   constexpr SDL_Rect nothing{0, 0, 0, 0};
   if (SDL_RenderSetClipRect(page.game.screen, shown ? nullptr : &nothing) != 0) {

@@ -872,8 +872,10 @@ test("a page opened once starts again with the server stopped, and a new build r
 
   const port = opened.server.address().port;
   // What the build keeps once the page has fetched all it wants: the
-  // pictures at 2 x too where the game draws denser than 1 x.
-  const denser = await opened.tab.evaluate(() => canvas.width > 600);
+  // pictures at 2 x too where the game asked for them (it draws denser than
+  // 1 x, on a GPU), which it does within a few frames of the first.
+  await pause(1000);
+  const denser = asked.includes("mowlark-2x.data");
   const kept = await until("the build kept no pictures at 2 x", async () => {
     const now = (await cachesOf(opened.tab)).kept[cacheName];
     return (!denser || now.includes("mowlark-2x.data")) && now;
