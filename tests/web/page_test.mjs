@@ -632,7 +632,7 @@ for (const scale of [1, 2, 3]) {
         `${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ${took} ms after two frames`);
       // Past the frames the game owes for the refit's stall, if any.
       await pause(500);
-      const rate = await frameRate(tab, 1000);
+      const rate = await frameRate(tab, 2000);
       const after = await sample(tab);
       if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
         faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s`);
