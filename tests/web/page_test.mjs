@@ -601,7 +601,8 @@ for (const scale of [1, 2, 3]) {
   { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : ["scale"] }, async (opened, report) => {
     const { tab } = opened;
     await firstFrame(tab);
-    await tab.evaluate(() => { window.notReloaded = true; });
+    // Held at 60 frames a second: nothing is released to score.
+    await tab.evaluate(() => { window.notReloaded = true; Module._seam_set_score(0); });
     const first = await refitted(tab, "at the start");
     const twoD = await tab.evaluate(() => Boolean(canvas.getContext("2d")));
     const shownScale = await tab.evaluate(() => (canvas.getBoundingClientRect().width * devicePixelRatio) / 600);
