@@ -173,7 +173,9 @@ ArtDoor::ArtDoor(SDL_Renderer* renderer, std::string folder) : folder_(std::move
   float scale_x = 1;
   float scale_y = 1;
   SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+  // Every set has a field: a set whose field is there is there.
   density_ = picture_density_for(std::max(scale_x, scale_y));
+  while (density_ > 1 && !FilePtr(SDL_RWFromFile(path_of("Field.png").c_str(), "rb"))) --density_;
 }
 
 ArtDoor::ArtDoor(int density, PictureBound bound, std::string folder)

@@ -83,7 +83,8 @@ std::string art_file_for(const std::string& name, int density);
 class ArtDoor {
  public:
   // For drawing on `renderer`: the picture set for its scale, held to its
-  // largest texture.
+  // largest texture. A denser set that is not there (the page's, until its
+  // package has come) gives way to the densest that is.
   explicit ArtDoor(SDL_Renderer* renderer, std::string folder = "Assets");
   ArtDoor(int density, PictureBound bound, std::string folder = "Assets");
 
@@ -98,6 +99,7 @@ class ArtDoor {
   [[nodiscard]] Image plain(int width, int height, SDL_Color colour) const;
   // The path of the file `name` at this door's density.
   [[nodiscard]] std::string path_of(const std::string& name) const;
+  [[nodiscard]] int density() const { return density_; }
 
  private:
   std::string folder_;

@@ -53,6 +53,7 @@ void TextLabel::draw(SDL_Renderer* renderer, const Font& font, const std::string
   const bool same_colour =
       colour.r == colour_.r && colour.g == colour_.g && colour.b == colour_.b && colour.a == colour_.a;
   if (!texture_ || text != text_ || font.face.get() != face_ || !same_colour) render(renderer, font, text, colour);
+  filter_for_scale(renderer, texture_.get(), density_);
   // Centred in the line's own pixels, so that at 1 x it lands on the whole
   // pixels it always has.
   const auto logical = [this](int pixels) { return static_cast<float>(pixels) / static_cast<float>(density_); };
@@ -77,7 +78,6 @@ void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::stri
   texture_.reset(SDL_CreateTextureFromSurface(renderer, converted.get()));
   if (!texture_) fail_with_sdl_error("SDL_CreateTextureFromSurface");
   SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
-  filter_for_scale(renderer, texture_.get(), font.density);
   text_ = text;
   face_ = font.face.get();
   colour_ = colour;
@@ -133,6 +133,29 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std:
   // The first arrow is the stack's alone: once cleared, nothing holds it.
   const auto goal = std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows", art);
   arrow_group.add(goal);
+}
+
+void Game::take_art_for_scale() {
+  ArtDoor wanted(screen);
+  if (wanted.density() == art.density()) return;
+  art = std::move(wanted);
+  reload_art();
+}
+
+void Game::reload_art() {
+  score_label_ = {};
+  game_over_label_ = {};
+  bg = art.picture("Field.png");
+  font = art.font("OpenSans-Bold.ttf", 30);
+  font2 = art.font("OpenSans-Bold.ttf", 50);
+  strip_ = art.plain(strip_width, HEIGHT, strip_colour);
+  mower->images = art.frames(mower->folder, static_cast<int>(mower->images.size()));
+  for (const auto& arrow : arrow_group.snapshot()) {
+    arrow->images = art.frames(arrow->folder, static_cast<int>(arrow->images.size()));
+  }
+  for (const auto& enemy : enemy_group.snapshot()) {
+    enemy->images = art.frames(enemy->folder, static_cast<int>(enemy->images.size()));
+  }
 }
 
 void Game::frame() {

@@ -61,6 +61,16 @@ class Game {
   // One pass of the main loop.
   void frame();
 
+  // Takes the picture set for the renderer's scale now, if it is another
+  // than the one drawn: the field, the fonts and every sprite's frames are
+  // read again through the door. Boxes, steps and frame numbers are as they
+  // were: a picture's logical size is the same in every set.
+  void take_art_for_scale();
+  // Reads every picture and the fonts again through the door, and so lets
+  // go of every texture the game holds, while their renderer still lives:
+  // a renderer made anew (on a GPU context given back) makes its own.
+  void reload_art();
+
   // The stages of a frame, in the order frame() runs them.
   void set_frame_rate();
   void draw_field_and_score();

@@ -53,23 +53,29 @@ void filter_for_scale(SDL_Renderer* renderer, SDL_Texture* texture, int density)
   float scale_y = 1;
   SDL_RenderGetScale(renderer, &scale_x, &scale_y);
   const bool pixel_for_pixel = scale_x == static_cast<float>(density) && scale_y == static_cast<float>(density);
-  if (SDL_SetTextureScaleMode(texture, pixel_for_pixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear) != 0) {
-    fail_with_sdl_error("SDL_SetTextureScaleMode");
-  }
+  const SDL_ScaleMode wanted = pixel_for_pixel ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+  // Set only when it changes: a GPU renderer sets a texture's filter at once,
+  // outside its batch of draws.
+  SDL_ScaleMode current = SDL_ScaleModeNearest;
+  if (SDL_GetTextureScaleMode(texture, &current) == 0 && current == wanted) return;
+  if (SDL_SetTextureScaleMode(texture, wanted) != 0) fail_with_sdl_error("SDL_SetTextureScaleMode");
 }
 
 SDL_Texture* Image::texture(SDL_Renderer* renderer) const {
   if (!texture_) {
     texture_.reset(SDL_CreateTextureFromSurface(renderer, surface_.get()));
     if (!texture_) fail_with_sdl_error("SDL_CreateTextureFromSurface");
-    filter_for_scale(renderer, texture_.get(), density_);
   }
+  filter_for_scale(renderer, texture_.get(), density_);
   return texture_.get();
 }
 
 SDL_Texture* Image::quarter_turned(SDL_Renderer* renderer, int quarters) const {
   TexturePtr& turned = turned_.at(static_cast<std::size_t>(quarters - 1));
-  if (turned) return turned.get();
+  if (turned) {
+    filter_for_scale(renderer, turned.get(), density_);
+    return turned.get();
+  }
   const bool sideways = quarters % 2 == 1;
   // In the picture's own pixels, at its density.
   const int w = surface_->w;

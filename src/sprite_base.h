@@ -76,7 +76,8 @@ class Image {
   [[nodiscard]] SDL_Surface* surface() const { return surface_.get(); }
   // The picture's own pixels under a box of logical pixels.
   [[nodiscard]] SDL_Rect pixels_under(const Rect& box) const;
-  // The picture as the renderer holds it, made on the first draw.
+  // The picture as the renderer holds it, made on the first draw, filtered
+  // for the renderer's scale now.
   SDL_Texture* texture(SDL_Renderer* renderer) const;
   // The picture turned by `quarters` (1 to 3) quarter turns counter-clockwise,
   // its pixels rearranged on the first call for that turn into a texture kept
@@ -92,6 +93,8 @@ class Image {
 
 // Filters a texture of pictures at `density` for the renderer's scale: a copy
 // pixel for pixel where the scale is the density, smoothed where it is not.
+// Asked on every draw, so that a scale that changes (a window moved to a
+// screen of another density, a page zoomed) is followed at once.
 void filter_for_scale(SDL_Renderer* renderer, SDL_Texture* texture, int density);
 
 // The pixel format every picture is converted to once, as it is loaded:

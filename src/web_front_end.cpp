@@ -4,6 +4,8 @@
 #include <emscripten/html5.h>
 #include <wasm_simd128.h>
 
+#include <algorithm>
+#include <array>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -12,10 +14,24 @@
 #include "browser_clock.h"
 #include "startup.h"
 
-// How the page shows the picture (page_canvas.js): the canvas is readied
-// once for pictures of a size, and then given each one as it is in memory.
+// What the page's canvas does for the game (page_canvas.js).
 extern "C" {
-int page_canvas_open(int width, int height);
+// Makes the canvas's WebGL 2 context; 0 where the browser has none.
+int page_canvas_open_webgl();
+void page_canvas_renderer_name(char* out, int size);
+// Watches the canvas's shown size in device pixels and its WebGL context.
+void page_canvas_watch();
+// Counts what the game has to follow: a new shown size, a context given
+// back, a denser picture set come.
+int page_canvas_changes();
+// The canvas's shown size in device pixels, as last seen.
+int page_canvas_wanted_width();
+int page_canvas_wanted_height();
+// True once after the WebGL context was lost and given back.
+int page_canvas_take_restored();
+// Readies a 2D canvas for pictures of a size, and then shows each one as it
+// is in memory; 0 when it could not.
+int page_canvas_open_2d(int width, int height);
 void page_canvas_put(const void* pixels);
 }
 
@@ -27,27 +43,84 @@ EM_JS(void, tell_page_game_over, (), { if (Module['gameOver']) Module['gameOver'
 EM_JS(void, tell_page_game_failed, (const char* what), {
   if (Module['gameFailed']) Module['gameFailed'](UTF8ToString(what));
 });
+// The pictures for this scale are in a package that a screen at 1 x never
+// fetches: the page fetches it now, once, and the game takes it on arrival.
+EM_JS(void, tell_page_denser_art_wanted, (), { if (Module['denserArtWanted']) Module['denserArtWanted'](); });
 
-// The game draws into a picture in memory, and the page shows it once a
-// browser tick: with SDL's own WebGL renderer every frame of a tick was drawn
-// in full, though only the last is seen, and at a few hundred frames a second
-// that drawing was more than the browser could do. The picture, and every
-// picture the game loads, is in the page's own byte order (RGBA in memory),
-// so that the field is copied, not converted, each frame, and the canvas
-// takes the frame from memory as it is.
+// Every picture the game loads is kept in the page's own byte order (RGBA in
+// memory): WebGL takes it as it is, and so does a 2D canvas the frame.
 constexpr Uint32 page_format = SDL_PIXELFORMAT_ABGR8888;
 
-RendererPtr open_renderer_on(SDL_Surface* picture) {
-  keep_pictures_in(page_format);
-  return software_renderer_on(picture);
+// Where the game is drawn. Through WebGL 2, by SDL's OpenGL ES 2 renderer
+// straight onto the canvas, which is kept at its shown size in device
+// pixels: the GPU scales and blends, and the CPU's work is the same at any
+// density. Without WebGL 2 (Firefox with no display), SDL's software
+// renderer draws 600 x 750 pixels into a picture that a 2D canvas shows,
+// stretched by the browser: a denser frame would cost the CPU its pixels.
+struct PageScreen {
+  WindowPtr window;
+  SurfacePtr picture;  // the software renderer's, and only then
+  RendererPtr renderer;
+  // WebGL drawn by Mesa's rasterizer on the CPU, which a browser may run on
+  // the page's own thread (Firefox without a GPU): there the pictures at
+  // 2 x halve the frame rate, as each frame samples their far larger
+  // textures, and the game keeps those at 1 x, on a backing store as dense.
+  bool cpu_rasterizer = false;
+};
+
+bool webgl_drawn_on_the_cpu() {
+  std::array<char, 256> name{};
+  page_canvas_renderer_name(name.data(), static_cast<int>(name.size()));
+  return is_software_rasterizer(name.data());
 }
 
-// True when the canvas shows the picture's alpha, which the frame must then
-// set opaque first; through WebGL it does not.
-bool open_canvas_for(const SDL_Surface& picture) {
-  const int opened = page_canvas_open(picture.w, picture.h);
-  if (opened < 0) throw std::runtime_error("the browser could not draw on the page's canvas");
-  return opened == 1;
+// SDL's OpenGL ES 2 renderer on the window's canvas, or none.
+RendererPtr open_gpu_renderer(SDL_Window* window) {
+  return RendererPtr(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
+}
+
+// OpenGL ES 2, as SDL's renderer asks for, with no depth buffer and no
+// alpha of its own, as the page's context is made (the link makes every
+// context WebGL 2).
+void ask_for_plain_webgl() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+}
+
+PageScreen open_page_screen() {
+  keep_pictures_in(page_format);
+  ask_for_plain_webgl();
+  PageScreen screen{open_window(SDL_WINDOW_OPENGL), nullptr, nullptr};
+  if (page_canvas_open_webgl() != 0) {
+    screen.renderer = open_gpu_renderer(screen.window.get());
+    if (!screen.renderer) fail_with_sdl_error("SDL_CreateRenderer");
+    screen.cpu_rasterizer = webgl_drawn_on_the_cpu();
+    page_canvas_watch();
+    return screen;
+  }
+  screen.picture = frame_picture(page_format);
+  screen.renderer = software_renderer_on(screen.picture.get());
+  if (page_canvas_open_2d(screen.picture->w, screen.picture->h) == 0) {
+    throw std::runtime_error("the browser could not draw on the page's canvas");
+  }
+  return screen;
+}
+
+// The game's 600 x 750 logical pixels over the whole output, each way on
+// its own: the canvas is 600 : 750 to within a device pixel, and a
+// letterbox of that pixel would show as a line.
+void fill_output_with_logical_pixels(SDL_Renderer* renderer) {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) fail_with_sdl_error("SDL_GetRendererOutputSize");
+  const float scale_x = static_cast<float>(width) / static_cast<float>(Game::WIDTH);
+  const float scale_y = static_cast<float>(height) / static_cast<float>(Game::HEIGHT);
+  if (SDL_RenderSetScale(renderer, scale_x, scale_y) != 0) fail_with_sdl_error("SDL_RenderSetScale");
+  const SDL_Rect whole{0, 0, Game::WIDTH, Game::HEIGHT};
+  if (SDL_RenderSetViewport(renderer, &whole) != 0) fail_with_sdl_error("SDL_RenderSetViewport");
 }
 
 // SDL's blending leaves an alpha a little under opaque at sprites' edges,
@@ -70,13 +143,11 @@ void make_opaque(SDL_Surface& picture) {
 // Everything the game needs, for as long as the page shows it.
 struct PageGame {
   MediaLayer media;
-  WindowPtr window = open_window();
-  SurfacePtr picture = frame_picture(page_format);
-  RendererPtr screen = open_renderer_on(picture.get());
-  bool canvas_shows_alpha = open_canvas_for(*picture);
+  PageScreen screen = open_page_screen();
   BrowserClock time{[] { return emscripten_get_now(); }};
   EngineRandom random{std::random_device{}()};
-  Game game{screen.get(), time, random, std::cout};
+  Game game{screen.renderer.get(), time, random, std::cout};
+  int changes_followed = -1;
 };
 
 std::unique_ptr<PageGame> page_game;
@@ -86,17 +157,56 @@ void fail(const std::exception& error) {
   tell_page_game_failed(error.what());
 }
 
-void show(PageGame& page) {
-  SDL_Surface& picture = *page.picture;
-  if (page.canvas_shows_alpha) make_opaque(picture);
+// A context given back has lost every texture and program: the game lets
+// go of its pictures' textures while the old renderer still holds them,
+// and draws with a renderer made anew on the context given back.
+void renew_renderer(PageGame& page) {
+  page.game.reload_art();
+  page.screen.renderer.reset();
+  page.screen.renderer = open_gpu_renderer(page.screen.window.get());
+  if (!page.screen.renderer) fail_with_sdl_error("SDL_CreateRenderer");
+  page.game.screen = page.screen.renderer.get();
+}
+
+// Follows the canvas on the GPU: its size in device pixels, the picture set
+// for that scale, and a context given back.
+void follow_canvas(PageGame& page) {
+  const int changes = page_canvas_changes();
+  if (changes == page.changes_followed) return;
+  page.changes_followed = changes;
+  if (page_canvas_take_restored() != 0) renew_renderer(page);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(page.screen.window.get(), &width, &height);
+  const int wanted_width = page_canvas_wanted_width();
+  const int wanted_height = page_canvas_wanted_height();
+  // Sizing the canvas clears it: done just before a frame that is shown.
+  if (wanted_width != width || wanted_height != height) {
+    SDL_SetWindowSize(page.screen.window.get(), wanted_width, wanted_height);
+  }
+  SDL_Renderer* renderer = page.screen.renderer.get();
+  fill_output_with_logical_pixels(renderer);
+  page.game.take_art_for_scale();
+  float scale_x = 1;
+  float scale_y = 1;
+  SDL_RenderGetScale(renderer, &scale_x, &scale_y);
+  const bool denser_wanted = picture_density_for(std::max(scale_x, scale_y)) > page.game.art.density();
+  if (denser_wanted && !page.screen.cpu_rasterizer) tell_page_denser_art_wanted();
+}
+
+void show_picture(PageGame& page) {
+  SDL_Surface& picture = *page.screen.picture;
+  make_opaque(picture);
   page_canvas_put(picture.pixels);
 }
 
-// A frame that another follows before the page shows the picture runs in
-// full but draws nothing: its draws are clipped away.
-void draw_only_if_shown(PageGame& page) {
+// A frame that another follows before the page shows one runs in full but
+// draws nothing: its draws are clipped away. (An empty viewport would spare
+// WebGL the draws too, but switching to it and back each frame held Firefox
+// to 119 frames a second where the rule asks 1000.)
+void draw_only_if_shown(PageGame& page, bool shown) {
   constexpr SDL_Rect nothing{0, 0, 0, 0};
-  if (SDL_RenderSetClipRect(page.screen.get(), page.time.frame_will_show() ? nullptr : &nothing) != 0) {
+  if (SDL_RenderSetClipRect(page.game.screen, shown ? nullptr : &nothing) != 0) {
     fail_with_sdl_error("SDL_RenderSetClipRect");
   }
 }
@@ -108,12 +218,15 @@ void browser_tick() {
   try {
     PageGame& page = *page_game;
     const auto shown_before = page.game.frames_presented;
-    const bool going = page.time.run_due_frames([&page] {
-      draw_only_if_shown(page);
+    const bool on_gpu = !page.screen.picture;
+    const bool going = page.time.run_due_frames([&page, on_gpu] {
+      const bool shown = page.time.frame_will_show();
+      if (shown && on_gpu) follow_canvas(page);
+      draw_only_if_shown(page, shown);
       page.game.frame();
       return page.game.run;
     });
-    if (page.game.frames_presented != shown_before) show(page);
+    if (page.game.frames_presented != shown_before && !on_gpu) show_picture(page);
     if (shown_before == 0 && page.game.frames_presented > 0) tell_page_game_started();
     if (!going) {
       emscripten_cancel_main_loop();

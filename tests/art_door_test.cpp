@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,44 @@ TEST(ArtDoor, OnARendererTakesTheSetForItsScale) {
     ASSERT_EQ(SDL_RenderSetLogicalSize(canvas.renderer(), Game::WIDTH, Game::HEIGHT), 0) << SDL_GetError();
     EXPECT_EQ(ArtDoor(canvas.renderer()).path_of("Field.png"), c.field) << c.width << " x " << c.height;
   }
+}
+
+// The page's pictures at 2 x come after the game has started: until then a
+// denser screen's door takes the densest set that is there.
+TEST(ArtDoor, OnADenserRendererWithoutTheDenserSetTakesTheDensestThereIs) {
+  const Canvas canvas = Canvas::dense(2);
+  EXPECT_EQ(ArtDoor(canvas.renderer()).density(), 2);
+  const ArtDoor without(canvas.renderer(), "Assets/player");
+  EXPECT_EQ(without.density(), 1);
+  EXPECT_EQ(without.path_of("0.png"), "Assets/player/0.png");
+}
+
+// A game whose renderer changes scale (a window moved to a denser screen, a
+// page zoomed, a page's denser pictures come) takes the set for it, every
+// sprite's frames with it, and keeps every box and frame.
+TEST(ArtDoor, AGameTakesTheSetForItsRenderersScaleNowWithEveryBoxAsItWas) {
+  TestGame game;
+  game.place_enemy("ent", 200, 300);
+  game.frames(2);
+  const auto boxes = [&game] {
+    std::vector<Rect> held{game.game.mower->rect};
+    for (const auto& arrow : game.game.arrow_group.snapshot()) held.push_back(arrow->rect);
+    for (const auto& enemy : game.game.enemy_group.snapshot()) held.push_back(enemy->rect);
+    return held;
+  };
+  const auto before = boxes();
+  for (const auto& [scale, density] : {std::pair{2.0F, 2}, std::pair{1.0F, 1}}) {
+    ASSERT_EQ(SDL_RenderSetScale(game.canvas.renderer(), scale, scale), 0) << SDL_GetError();
+    game.game.take_art_for_scale();
+    EXPECT_EQ(game.game.art.density(), density);
+    EXPECT_EQ(game.game.bg.width(), Game::WIDTH);
+    const auto& ent = game.game.enemy_group.snapshot().front()->images.front();
+    for (const Image* frame : std::initializer_list<const Image*>{&game.game.mower->images.front(), &ent}) {
+      EXPECT_EQ(frame->surface()->w, frame->width() * density) << "at " << scale << " x";
+    }
+    EXPECT_EQ(boxes(), before) << "at " << scale << " x";
+  }
+  game.frames(1);
 }
 
 // Every picture at 2 x has exactly twice the pixels of its picture at 1 x

@@ -5,7 +5,9 @@
 //   while the game plays at a score of 0, in the test build with the score
 //   held and nothing released and on the shipped page left untouched,
 //   beside that of a bare page that only runs an empty animation-frame
-//   loop, in the same run, with the CPU as it is and slowed 4 x;
+//   loop, in the same run, with the CPU as it is and slowed 4 x, on three
+//   screens: an 800 x 950 window and a 1366 x 768 desktop at 1 x, and a
+//   390 x 844 phone at 3 x (where the game draws 1170 x 1462 pixels);
 // - the frames a second at fps 1000 with the CPU slowed 4 x;
 // - what a first visit transfers, file by file, from a plain server and from
 //   one that gzips;
@@ -51,10 +53,18 @@ const bytes = (count) => count.toLocaleString("en-GB");
 
 let browser;
 
-// A fresh context and page, its DevTools session, and the server it is served from.
-async function open(folder, { gzip = false, cpu = 1, network = null } = {}) {
+// The screens the busy share is read on; the first is the one of every other figure.
+const screens = [
+  { name: "800 x 950 at 1 x", viewport: { width: 800, height: 950 } },
+  { name: "1366 x 768 at 1 x", viewport: { width: 1366, height: 768 } },
+  { name: "phone 390 x 844 at 3 x", viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+];
+
+// A fresh context and page on a screen, its DevTools session, and the server it is served from.
+async function open(folder, { gzip = false, cpu = 1, network = null, screen = screens[0] } = {}) {
   const server = await serve(folder, { gzip });
-  const context = await browser.newContext({ viewport: { width: 800, height: 950 } });
+  const { name, ...shape } = screen;
+  const context = await browser.newContext(shape);
   const page = await context.newPage();
   const session = await context.newCDPSession(page);
   await session.send("Emulation.setCPUThrottlingRate", { rate: cpu });
@@ -108,8 +118,8 @@ const pages = {
   bare: "a bare page",
 };
 
-async function busyOf(which, cpu) {
-  const opened = await open(which === "page" ? options.page : options.seam, { cpu });
+async function busyOf(which, cpu, screen) {
+  const opened = await open(which === "page" ? options.page : options.seam, { cpu, screen });
   try {
     if (which === "bare") {
       await opened.page.setContent(bare);
@@ -156,18 +166,27 @@ async function firstVisit(gzip, network = phone) {
 
 async function printBusy() {
   console.log(`== main thread busy at a score of 0, ${busySpan / 1000} s of play each, median of ${repeats}`);
-  console.log("| page | CPU | busy | of which script |");
-  console.log("| --- | --- | ---: | ---: |");
+  console.log("| screen | page | CPU | busy | of which script |");
+  console.log("| --- | --- | --- | ---: | ---: |");
   for (const cpu of [1, 4]) {
-    const runs = Object.fromEntries(Object.keys(pages).map((which) => [which, []]));
+    const runs = new Map();
+    const key = (screen, which) => `${screen.name}|${which}`;
     // Interleaved, so that the machine's load falls on all alike.
     for (let run = 0; run < repeats; ++run) {
-      for (const which of Object.keys(pages)) runs[which].push(await busyOf(which, cpu));
+      for (const screen of screens) {
+        for (const which of Object.keys(pages)) {
+          if (!runs.has(key(screen, which))) runs.set(key(screen, which), []);
+          runs.get(key(screen, which)).push(await busyOf(which, cpu, screen));
+        }
+      }
     }
-    for (const [which, name] of Object.entries(pages)) {
-      const busy = median(runs[which].map((r) => r.busy));
-      const script = median(runs[which].map((r) => r.script));
-      console.log(`| ${name} | ${cpu === 1 ? "as it is" : `${cpu} x slower`} | ${percent(busy)} | ${percent(script)} |`);
+    for (const screen of screens) {
+      for (const [which, name] of Object.entries(pages)) {
+        const measured = runs.get(key(screen, which));
+        const busy = median(measured.map((r) => r.busy));
+        const script = median(measured.map((r) => r.script));
+        console.log(`| ${screen.name} | ${name} | ${cpu === 1 ? "as it is" : `${cpu} x slower`} | ${percent(busy)} | ${percent(script)} |`);
+      }
     }
   }
 }

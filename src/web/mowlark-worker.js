@@ -8,22 +8,36 @@
 
 const build = "@MOWLARK_BUILD@";
 const cacheName = "mowlark-" + build;
-// The page's files, those whose digest names the build (stamp_page.cmake).
+// The page's files, those whose digest names the build (stamp_page.cmake):
+// those every screen needs, and the pictures at 2 x, which only a screen
+// that draws denser fetches. The latter are kept once the page has fetched
+// them, and a new build keeps them where the old one had them.
 const files = [
   "mowlark.html", "mowlark.js", "mowlark.wasm", "mowlark.data",
   "mowlark.webmanifest", "arrow.svg", "icons/48.png", "icons/192.png",
   "icons/512.png",
 ];
+const denserFiles = ["mowlark-2x.data", "mowlark-2x.js"];
 const address = (name) => new URL(name, self.location).href;
-const addresses = new Set(files.map(address));
+const addresses = new Set([...files, ...denserFiles].map(address));
+const denserAddresses = new Set(denserFiles.map(address));
+
+// Whether this device has used the pictures at 2 x: a build's cache holds them.
+async function usesDenserArt() {
+  for (const name of await caches.keys()) {
+    if (name.startsWith("mowlark-") && await (await caches.open(name)).match(address(denserFiles[0]))) return true;
+  }
+  return false;
+}
 // Opening the folder itself, or a copy of the page as its index, is the page.
 const pageAddresses = new Set([address("./"), address("index.html")]);
 
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
+    const kept = (await usesDenserArt()) ? [...files, ...denserFiles] : files;
     // The page has already handed over what it downloaded on a first visit.
-    await Promise.all(files.map(async (name) => {
+    await Promise.all(kept.map(async (name) => {
       if (await cache.match(address(name))) return;
       const response = await fetch(address(name), { cache: "no-cache" });
       if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
@@ -52,6 +66,10 @@ self.addEventListener("fetch", (event) => {
   if (!addresses.has(wanted)) return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
-    return (await cache.match(wanted)) ?? fetch(event.request);
+    const cached = await cache.match(wanted);
+    if (cached) return cached;
+    const response = await fetch(event.request);
+    if (denserAddresses.has(wanted) && response.ok) await cache.put(wanted, response.clone());
+    return response;
   })());
 });

@@ -1,105 +1,138 @@
-// How the page shows the game's frame on its canvas (web_front_end.cpp).
+// What the page's canvas does for the game (web_front_end.cpp).
 //
-// Through WebGL 2 where the browser has it: the frame goes up as a texture
-// straight from the game's memory, byte for byte, and a shader copies each
-// texel to its pixel with the alpha dropped. The main thread then neither
-// converts nor blends a pixel; with the CPU slowed, that is about a third of
-// its time less than a 2D canvas. Without WebGL 2, through a 2D canvas's
-// putImageData, which shows the frame's alpha: the game makes the frame
-// opaque first. Both canvases are desynchronized, so that the browser shows
-// them with less work on the main thread.
+// Through WebGL 2, where the browser has it, SDL's OpenGL ES 2 renderer
+// draws on the canvas itself; here the canvas's backing store is kept at
+// its shown size in device pixels, so that the game draws at the screen's
+// density: a ResizeObserver gives that size, exactly where the browser
+// counts device pixels (devicePixelContentBoxSize) and rounded from CSS
+// pixels where it does not (WebKit). A resize, a zoom or a turned phone is
+// only noted here; the game sizes the backing store just before the next
+// frame it shows, as sizing it clears it. A context lost (a phone's GPU
+// reset, say) is asked back, and its return noted likewise.
+//
+// Without WebGL 2, through a 2D canvas's putImageData of the game's frame,
+// 600 x 750 pixels, straight from the game's memory; it shows the frame's
+// alpha, which the game makes opaque first. The canvas is desynchronized,
+// so that the browser shows it with less work on the main thread.
 mergeInto(LibraryManager.library, {
   $pageCanvas: {
-    // Set by page_canvas_open: puts the frame at `pixels` on the canvas.
+    // What the game has to follow, counted: see page_canvas_changes.
+    changes: 0,
+    // The canvas's shown size in device pixels.
+    wanted: [600, 750],
+    restored: false,
+    // Set by page_canvas_open_2d: puts the frame at `pixels` on the canvas.
     put: null,
 
-    // A triangle that covers the canvas, its corners made from their index,
-    // and each pixel the texel at its place, the frame's top row first.
-    vertexShader: "#version 300 es\n" +
-      "void main() {\n" +
-      "  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n" +
-      "  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n" +
-      "}\n",
-    fragmentShader: "#version 300 es\n" +
-      "precision highp float;\n" +
-      "uniform highp sampler2D frame;\n" +
-      "out vec4 colour;\n" +
-      "void main() {\n" +
-      "  ivec2 size = textureSize(frame, 0);\n" +
-      "  ivec2 at = ivec2(int(gl_FragCoord.x), size.y - 1 - int(gl_FragCoord.y));\n" +
-      "  colour = vec4(texelFetch(frame, at, 0).rgb, 1.0);\n" +
-      "}\n",
-
-    // Readies a WebGL 2 context for frames of this size, and says whether it
-    // could. Everything it makes goes with a lost context.
-    prepare: function(gl, width, height) {
-      const compiled = (type, text) => {
-        const shader = gl.createShader(type);
-        gl.shaderSource(shader, text);
-        gl.compileShader(shader);
-        return shader;
-      };
-      const program = gl.createProgram();
-      gl.attachShader(program, compiled(gl.VERTEX_SHADER, pageCanvas.vertexShader));
-      gl.attachShader(program, compiled(gl.FRAGMENT_SHADER, pageCanvas.fragmentShader));
-      gl.linkProgram(program);
-      if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
-      gl.useProgram(program);
-      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
-      gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
-      return gl.getError() === gl.NO_ERROR;
+    // The shown size in device pixels of a ResizeObserver's entry: the
+    // browser's own count, unless it is not within a pixel of the CSS size
+    // times devicePixelRatio (as where Chromium emulates a denser screen and
+    // counts the device's own pixels), and the CSS size rounded otherwise.
+    devicePixels: function(entry) {
+      const box = entry.contentBoxSize ? entry.contentBoxSize[0] : null;
+      const width = (box ? box.inlineSize : entry.contentRect.width) * devicePixelRatio;
+      const height = (box ? box.blockSize : entry.contentRect.height) * devicePixelRatio;
+      const exact = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
+        return [exact.inlineSize, exact.blockSize];
+      }
+      return [Math.round(width), Math.round(height)];
     },
 
-    // A putter through WebGL 2, or null where the browser has none. A context
-    // lost (a phone's GPU reset, say) drops frames until the browser gives it
-    // back, then is readied again.
-    webGL: function(canvas, width, height) {
-      const gl = canvas.getContext("webgl2", {
-        alpha: false, antialias: false, depth: false, stencil: false, desynchronized: true,
-      });
-      if (!gl) return null;
-      let ready = pageCanvas.prepare(gl, width, height);
-      if (!ready) return null;
-      canvas.addEventListener("webglcontextlost", (event) => {
-        event.preventDefault();  // asks for the context back
-        ready = false;
-      });
-      canvas.addEventListener("webglcontextrestored", () => {
-        ready = pageCanvas.prepare(gl, width, height);
-      });
-      return (pixels) => {
-        if (!ready) return;
-        gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8, pixels);
-        gl.drawArrays(gl.TRIANGLES, 0, 3);
-      };
-    },
-
-    // A putter through a 2D canvas: one putImageData of a view of the game's
-    // memory, the view made again only when that memory has grown.
-    twoD: function(canvas, width, height) {
-      const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
-      if (!context) return null;
-      let shown = null;
-      return (pixels) => {
-        if (!shown || shown.memory !== HEAPU8.buffer || shown.pixels !== pixels) {
-          const view = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-          shown = { memory: HEAPU8.buffer, pixels, image: new ImageData(view, width, height) };
-        }
-        context.putImageData(shown.image, 0, 0);
-      };
+    noteSize: function(size) {
+      const [width, height] = [Math.max(1, size[0]), Math.max(1, size[1])];
+      if (width === pageCanvas.wanted[0] && height === pageCanvas.wanted[1]) return;
+      pageCanvas.wanted = [width, height];
+      ++pageCanvas.changes;
     },
   },
 
-  // Readies the page's canvas for frames of this size, in RGBA bytes. Returns
-  // 0 when it shows them through WebGL, which drops their alpha; 1 when it
-  // shows them through a 2D canvas, which shows it; -1 when it can do neither.
-  page_canvas_open__deps: ["$pageCanvas"],
-  page_canvas_open: function(width, height) {
+  // The page tells the game that a denser picture set has come.
+  $pageCanvas__postset: 'Module["pictureSetCame"] = function() { ++pageCanvas.changes; };',
+
+  // Makes the canvas's WebGL 2 context, which SDL's renderer then finds on
+  // it, with what SDL cannot ask for: desynchronized, so that Chromium
+  // without a GPU to composite with does not wait on the main thread for
+  // its read-back of the canvas every frame. Returns 0 without WebGL 2.
+  page_canvas_open_webgl: function() {
+    const gl = Module["canvas"].getContext("webgl2", {
+      alpha: false, antialias: false, depth: false, stencil: false, desynchronized: true,
+    });
+    return gl ? 1 : 0;
+  },
+
+  // The name of what draws the page's WebGL, unmasked where the browser
+  // tells it, into `out` of `size` bytes.
+  page_canvas_renderer_name: function(out, size) {
+    const gl = Module["canvas"].getContext("webgl2");
+    const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+    const name = gl ? gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) : "";
+    stringToUTF8(String(name), out, size);
+  },
+
+  page_canvas_watch__deps: ["$pageCanvas"],
+  page_canvas_watch: function() {
     const canvas = Module["canvas"];
-    const webGL = pageCanvas.webGL(canvas, width, height);
-    pageCanvas.put = webGL || pageCanvas.twoD(canvas, width, height);
-    if (!pageCanvas.put) return -1;
-    return webGL ? 0 : 1;
+    const observer = new ResizeObserver((entries) => pageCanvas.noteSize(pageCanvas.devicePixels(entries[0])));
+    try {
+      observer.observe(canvas, { box: "device-pixel-content-box" });
+    } catch (error) {
+      observer.observe(canvas);
+    }
+    // Where device pixels are not observed, a new devicePixelRatio at the
+    // same CSS size (a window moved to another screen) is seen here.
+    const watchRatio = () => {
+      matchMedia("(resolution: " + devicePixelRatio + "dppx)").addEventListener("change", () => {
+        const box = canvas.getBoundingClientRect();
+        pageCanvas.noteSize([Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)]);
+        watchRatio();
+      }, { once: true });
+    };
+    watchRatio();
+    canvas.addEventListener("webglcontextlost", (event) => event.preventDefault());  // asks for it back
+    canvas.addEventListener("webglcontextrestored", () => {
+      pageCanvas.restored = true;
+      ++pageCanvas.changes;
+    });
+  },
+
+  page_canvas_changes__deps: ["$pageCanvas"],
+  page_canvas_changes: function() {
+    return pageCanvas.changes;
+  },
+
+  page_canvas_wanted_width__deps: ["$pageCanvas"],
+  page_canvas_wanted_width: function() {
+    return pageCanvas.wanted[0];
+  },
+
+  page_canvas_wanted_height__deps: ["$pageCanvas"],
+  page_canvas_wanted_height: function() {
+    return pageCanvas.wanted[1];
+  },
+
+  page_canvas_take_restored__deps: ["$pageCanvas"],
+  page_canvas_take_restored: function() {
+    const restored = pageCanvas.restored;
+    pageCanvas.restored = false;
+    return restored ? 1 : 0;
+  },
+
+  // One putImageData of a view of the game's memory, the view made again
+  // only when that memory has grown.
+  page_canvas_open_2d__deps: ["$pageCanvas"],
+  page_canvas_open_2d: function(width, height) {
+    const context = Module["canvas"].getContext("2d", { alpha: false, desynchronized: true });
+    if (!context) return 0;
+    let shown = null;
+    pageCanvas.put = (pixels) => {
+      if (!shown || shown.memory !== HEAPU8.buffer || shown.pixels !== pixels) {
+        const view = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+        shown = { memory: HEAPU8.buffer, pixels, image: new ImageData(view, width, height) };
+      }
+      context.putImageData(shown.image, 0, 0);
+    };
+    return 1;
   },
 
   page_canvas_put__deps: ["$pageCanvas"],

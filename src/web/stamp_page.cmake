@@ -3,8 +3,10 @@
 # writes the build's name into the page and the worker. The name is a digest
 # of every file the worker keeps, so any change to any of them is a new build.
 #
-# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DICONS=DIR "-DICON_SIZES=48 192 ..." -DPAGE=DIR -P stamp_page.cmake
-foreach(variable SOURCE ARROW ICONS ICON_SIZES PAGE)
+# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DDENSER=DIR -DICONS=DIR "-DICON_SIZES=48 192 ..." -DPAGE=DIR
+#   -P stamp_page.cmake
+# DENSER holds the package of pictures at 2 x.
+foreach(variable SOURCE ARROW DENSER ICONS ICON_SIZES PAGE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "stamp_page.cmake needs -D${variable}=")
   endif()
@@ -12,6 +14,9 @@ endforeach()
 
 file(COPY_FILE ${SOURCE}/mowlark.webmanifest ${PAGE}/mowlark.webmanifest ONLY_IF_DIFFERENT)
 file(COPY_FILE ${ARROW} ${PAGE}/arrow.svg ONLY_IF_DIFFERENT)
+foreach(name mowlark-2x.data mowlark-2x.js)
+  file(COPY_FILE ${DENSER}/${name} ${PAGE}/${name} ONLY_IF_DIFFERENT)
+endforeach()
 file(MAKE_DIRECTORY ${PAGE}/icons)
 separate_arguments(ICON_SIZES)
 set(icons "")
@@ -23,7 +28,8 @@ endforeach()
 # The files the worker keeps (its list of `files`), the page and worker as written.
 set(digests "")
 foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
-    ${PAGE}/mowlark.data ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${icons})
+    ${PAGE}/mowlark.data ${PAGE}/mowlark-2x.data ${PAGE}/mowlark-2x.js ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg
+    ${icons})
   file(SHA256 ${file} digest)
   string(APPEND digests ${digest})
 endforeach()

@@ -5,6 +5,8 @@
 //   engine.name, engine.version       what runs
 //   engine.cannot[need]               why this engine cannot do a case that needs it
 //   engine.open(screen)               a new tab in a context of its own, of the screen's size
+//                                     in CSS pixels, at its `scale` device pixels to one (1
+//                                     unless `touch`)
 //   engine.preparesInPage             whether tab.addScript runs a script before the page's
 //                                     own; where not, the script must come in the page's HTML
 //   engine.stop()
@@ -61,6 +63,7 @@ async function startChromium({ modules, executable }) {
   async function newContext(screen) {
     const viewport = { width: screen.width, height: screen.height };
     const phone = screen.touch ? { deviceScaleFactor: 3, isMobile: true, hasTouch: true } : {};
+    if (screen.scale) phone.deviceScaleFactor = screen.scale;
     if (!screen.persistent) return { context: await browser.newContext({ viewport, ...phone }), done: () => {} };
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-profile-"));
     const context = await chromium.launchPersistentContext(profile, {
@@ -155,21 +158,26 @@ function tellHidden(tab, hidden) {
 async function startFirefox({ modules, executable }) {
   const puppeteer = createRequire(path.resolve(modules, "puppeteer-core", "package.json"))("puppeteer-core");
   const withDisplay = Boolean(process.env.DISPLAY);
-  // A browser with a fine pointer, or with a coarse one as a touch screen's:
-  // Firefox takes it from its preferences, for the whole browser. One at a
-  // time, as a second browser's window over the first's would hide its page.
+  // A browser with a fine pointer, or with a coarse one as a touch screen's,
+  // at a density: Firefox takes both from its preferences, for the whole
+  // browser. One at a time, as a second browser's window over the first's
+  // would hide its page.
   let browser = null;
-  let coarseBrowser = false;
-  const browserFor = async (coarse) => {
-    if (browser && coarseBrowser === coarse) return browser;
+  let browserKind = "";
+  const browserFor = async (coarse, scale = 1) => {
+    const kind = `${coarse} ${scale}`;
+    if (browser && browserKind === kind) return browser;
     await browser?.close();
     browser = await puppeteer.launch({
       browser: "firefox",
       executablePath: executable,
       headless: !withDisplay,
-      extraPrefsFirefox: coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {},
+      extraPrefsFirefox: {
+        ...(coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {}),
+        ...(scale !== 1 ? { "layout.css.devPixelsPerPx": String(scale) } : {}),
+      },
     });
-    coarseBrowser = coarse;
+    browserKind = kind;
     return browser;
   };
   const version = (await (await browserFor(false)).version()).replace(/^firefox\//, "");
@@ -216,7 +224,7 @@ async function startFirefox({ modules, executable }) {
     },
     preparesInPage: true,
     async open(screen = DESKTOP) {
-      const context = await (await browserFor(Boolean(screen.touch))).createBrowserContext();
+      const context = await (await browserFor(Boolean(screen.touch), screen.scale ?? 1)).createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({ width: screen.width, height: screen.height });
       const log = { lines: [], errors: [] };
@@ -338,6 +346,7 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
       touch: NO_TOUCH_INPUT,
       install: NO_INSTALL,
       coarse: "WebKitGTK's WebDriver cannot give the page a coarse pointer",
+      scale: "WebKitGTK takes its device scale from GDK_SCALE, one for the whole driver: this one runs at 1 x",
       narrow: `MiniBrowser's window goes no narrower than ${WEBKIT_NARROWEST} CSS pixels`,
     },
     narrowest: WEBKIT_NARROWEST,

@@ -252,12 +252,11 @@ test("the page loads with no page error and writes its start-up lines",
   expect(!(await isShown(opened.tab, "#loading")), "the loading bar still shows");
 });
 
-test("the canvas is 600 x 750 and shows the field, the strip and the score; frames change",
+test("the canvas's backing store fits it, and it shows the field, the strip and the score; frames change",
   { folder: options.page }, async (opened, report) => {
   await firstFrame(opened.tab);
   await keepShot(opened.tab, `${DESKTOP.width}x${DESKTOP.height}`);
-  const size = await opened.tab.evaluate(() => [canvas.width, canvas.height]);
-  expect(size[0] === WIDTH && size[1] === HEIGHT, `canvas is ${size}`);
+  await refitted(opened.tab, "at the start");
   const frame = await grab(opened.tab);
   const field = spread(frame, { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
   expect(field.count > 490 * 450 * 0.8, `only ${field.count} grass pixels on the field`);
@@ -434,9 +433,11 @@ async function loseWebGL(tab) {
     () => tab.evaluate((before) => Module._seam_frames_presented() > before + 2, shown), 10_000);
 }
 
-// The frame the game last drew, in RGBA bytes, read through the test build's seam.
-async function frameDrawn(tab) {
+// The game held still, its last frame shown, and that frame in RGBA bytes,
+// read through the test build's seam.
+async function holdAndReadFrame(tab) {
   const text = await tab.evaluate(([width, height]) => {
+    Module.pauseMainLoop();
     const at = Module._seam_read_frame();
     const bytes = Module.HEAPU8.subarray(at, at + width * height * 4);
     let text = "";
@@ -456,16 +457,19 @@ for (const { through, context, prepare, before, needs } of [
     const { tab } = opened;
     await firstFrame(tab);
     if (before) await before(tab);
-    // The game held still, and the canvas shown at its own size on whole
-    // pixels, so that a screenshot's pixel is the canvas's.
+    // The canvas shown at 600 x 750 on whole pixels, its backing store
+    // refitted to that, then the game held still: a screenshot's pixel is
+    // the canvas's.
     await tab.evaluate(() => {
-      Module.pauseMainLoop();
       Object.assign(canvas.style, { position: "fixed", left: "0", top: "0", width: "600px", height: "750px" });
     });
+    await until("the backing store was not refitted to 600 x 750",
+      () => tab.evaluate(() => canvas.width === 600 && canvas.height === 750), 5000);
+    await pause(100);
+    const drawn = await holdAndReadFrame(tab);
     await pause(200);
     const shown = await shotOf(tab, "#canvas");
     expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
-    const drawn = await frameDrawn(tab);
     const used = await tab.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
     expect(used === context, `the canvas has a ${used} context`);
     let differing = 0;
@@ -529,14 +533,15 @@ async function layoutFaults(tab, screen) {
   const view = await tab.evaluate(() => ({
     width: innerWidth, height: innerHeight, scale: visualViewport.scale,
     scrollWidth: document.documentElement.scrollWidth, scrollHeight: document.documentElement.scrollHeight,
-    own: [canvas.width, canvas.height],
+    own: [canvas.width, canvas.height], ratio: devicePixelRatio,
   }));
   if (view.width !== screen.width || view.height !== screen.height || view.scale !== 1) {
     faults.push(`the page is laid out at ${view.width} x ${view.height}, scale ${view.scale}`);
   }
   if (view.scrollWidth > view.width || view.scrollHeight > view.height) faults.push(`it scrolls to ${view.scrollWidth} x ${view.scrollHeight}`);
-  if (view.own[0] !== WIDTH || view.own[1] !== HEIGHT) faults.push(`the canvas is ${view.own.join(" x ")}`);
   const canvas = await boxOf(tab, "#canvas");
+  const store = await refitted(tab, "the backing store").then(() => "", (error) => error.message);
+  if (store) faults.push(store);
   if (!within(canvas, screen)) faults.push(`the canvas is cut off at ${JSON.stringify(canvas)}`);
   if (Math.abs(canvas.width / canvas.height - WIDTH / HEIGHT) > 0.005) faults.push(`the canvas shows at ${canvas.width} x ${canvas.height}`);
   const controls = {};
@@ -556,6 +561,89 @@ async function layoutFaults(tab, screen) {
   return { faults, canvas, controls };
 }
 
+// What is wrong with the canvas's backing store, if anything: drawn through
+// WebGL it is the canvas's shown size in device pixels (within a pixel where
+// the engine counts none and CSS pixels are rounded); through a 2D canvas it
+// is the frame's own 600 x 750, which the browser stretches.
+async function backingFaults(tab) {
+  const seen = await tab.evaluate(() => {
+    const box = canvas.getBoundingClientRect();
+    return {
+      own: [canvas.width, canvas.height], shown: [box.width * devicePixelRatio, box.height * devicePixelRatio],
+      twoD: Boolean(canvas.getContext("2d")),
+    };
+  });
+  const wanted = seen.twoD ? [WIDTH, HEIGHT] : seen.shown;
+  if (seen.own.every((side, i) => Math.abs(side - wanted[i]) <= 1)) return "";
+  return `the backing store is ${seen.own.join(" x ")}, not ${wanted.map(round).join(" x ")}` +
+    (seen.twoD ? " (a 2D canvas)" : " (the shown size in device pixels)");
+}
+
+const afterTwoFrames = (tab) =>
+  tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
+// The backing store refitted, and how long that took.
+async function refitted(tab, what) {
+  const start = Date.now();
+  let fault = "";
+  await until(`${what}: ${fault}`, async () => (fault = await backingFaults(tab)) === "", 5000)
+    .catch(() => { throw new Error(`${what}: ${fault}`); });
+  return Date.now() - start;
+}
+
+// At 1 x, 2 x and 3 x: the backing store, the picture set, the download of
+// the denser set by the screens that draw denser alone, and a refit at once.
+for (const scale of [1, 2, 3]) {
+  const asked = [];
+  const screen = { width: 1366, height: 768, scale };
+  test(`at ${scale} x the canvas's backing store is its shown size in device pixels, with the pictures for that ` +
+    `density; a resize refits it at once while the game goes on`,
+  { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : ["scale"] }, async (opened, report) => {
+    const { tab } = opened;
+    await firstFrame(tab);
+    // Held at 60 frames a second: nothing is released to score.
+    await tab.evaluate(() => { window.notReloaded = true; Module._seam_set_score(0); });
+    const first = await refitted(tab, "at the start");
+    const twoD = await tab.evaluate(() => Boolean(canvas.getContext("2d")));
+    const shownScale = await tab.evaluate(() => (canvas.getBoundingClientRect().width * devicePixelRatio) / 600);
+    // The denser set for a scale above 1, once it has come, on the GPU,
+    // unless Mesa's rasterizer draws the WebGL on the CPU.
+    const onCpu = await tab.evaluate(() => {
+      const gl = canvas.getContext("webgl2");
+      const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+      return Boolean(gl) && /llvmpipe|softpipe|software rasterizer/i.test(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    });
+    const density = !twoD && !onCpu && shownScale > 1.001 ? 2 : 1;
+    await until(`the game draws with the pictures at ${density} x`,
+      () => tab.evaluate((wanted) => Module._seam_art_density() === wanted, density), 15_000);
+    await pause(300);
+    await keepShot(tab, `${screen.width}x${screen.height}-at-${scale}x`);
+    const denser = [...new Set(asked.filter((name) => name.startsWith("mowlark-2x")))];
+    report(`${twoD ? "2D canvas" : `WebGL${onCpu ? " on Mesa's CPU rasterizer" : ""}`}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
+      `(${round(shownScale)} x the game's pixels), refitted ${first} ms after the first frame; pictures at ${density} x; ` +
+      `fetched ${denser.join(", ") || "no denser pictures"}`);
+    expect(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
+    const faults = [];
+    for (const [width, height] of [[1280, 720], [800, 600]]) {
+      const before = await sample(tab);
+      await tab.resize(width, height);
+      await afterTwoFrames(tab);
+      const took = await refitted(tab, `resized to ${width} x ${height}`);
+      report(`resized to ${width} x ${height}: backing store ` +
+        `${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ${took} ms after two frames`);
+      // Past the frames the game owes for the refit's stall, if any.
+      await pause(500);
+      const rate = await frameRate(tab, 2000);
+      const after = await sample(tab);
+      if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
+        faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s`);
+      }
+    }
+    expect(await tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
+    expect(faults.length === 0, faults.join("; "));
+  });
+}
+
 const SCREENS = [
   { width: 360, height: 640, touch: true },
   UPRIGHT,
@@ -568,8 +656,8 @@ for (const screen of SCREENS) {
     `with no scrolling or zooming out, and touch controls ${screen.touch ? "beside it, none over it" : "hidden"}`,
   { folder: options.page, screen }, async (opened, report) => {
     await firstFrame(opened.tab);
-    await keepShot(opened.tab, `${screen.width}x${screen.height}`);
     const { faults, canvas, controls } = await layoutFaults(opened.tab, screen);
+    await keepShot(opened.tab, `${screen.width}x${screen.height}`);
     const sizes = Object.entries(controls).map(([name, box]) => `${name} ${round(box.width)} x ${round(box.height)}`);
     report(`canvas ${round(canvas.width)} x ${round(canvas.height)} at (${round(canvas.x)}, ${round(canvas.y)})` +
       (sizes.length ? `; ${[sizes[0], sizes[2]].join(", ")}` : ""));
@@ -784,6 +872,15 @@ test("a page opened once starts again with the server stopped, and a new build r
     `on a first visit the server was asked for ${JSON.stringify(asked)}`);
 
   const port = opened.server.address().port;
+  // What the build keeps once the page has fetched all it wants: the
+  // pictures at 2 x too where the game asked for them (it draws denser than
+  // 1 x, on a GPU), which it does within a few frames of the first.
+  await pause(1000);
+  const denser = asked.includes("mowlark-2x.data");
+  const kept = await until("the build kept no pictures at 2 x", async () => {
+    const now = (await cachesOf(opened.tab)).kept[cacheName];
+    return (!denser || now.includes("mowlark-2x.data")) && now;
+  }, 15_000);
   await stopServing(opened.server);
   const offline = await openTab(opened);
   const started = await firstFrame(offline);
@@ -810,7 +907,8 @@ test("a page opened once starts again with the server stopped, and a new build r
       const now = await cachesOf(stale);
       return Object.keys(now.kept).join() === `mowlark-${next}` && now;
     }, 30_000);
-    expect(replaced.kept[`mowlark-${next}`].length === first.kept[cacheName].length, `the next build keeps ${JSON.stringify(replaced.kept)}`);
+    expect(replaced.kept[`mowlark-${next}`].length === kept.length,
+      `the build kept ${JSON.stringify(kept)}, the next ${JSON.stringify(replaced.kept)}`);
     const fresh = await openTab(opened);
     await firstFrame(fresh);
     expect(await buildOf(fresh) === next, `opened after the update, the page is build ${await buildOf(fresh)}`);
@@ -825,6 +923,9 @@ test("without service workers (no HTTPS, or turned off) the page plays all the s
   await firstFrame(opened.tab);
   expect(await opened.tab.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
     "service workers are still there");
+  await refitted(opened.tab, "at the start");
+  await pause(300);
+  await keepShot(opened.tab, "without-service-workers");
   const shown = spread(await grab(opened.tab), { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
   expect(shown.count > 490 * 450 * 0.8, `only ${shown.count} grass pixels on the field`);
 });
@@ -861,6 +962,10 @@ try {
         await body(opened, (line) => notes.push(line));
         const errors = await opened.tab.errors();
         expect(how.failing || errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
+      } catch (error) {
+        const errors = await opened.tab.errors().catch(() => []);
+        if (errors.length > 0 && !error.message.startsWith("errors on the page")) notes.push(`the page's errors: ${errors.join(" | ")}`);
+        throw error;
       } finally {
         await opened.close();
       }

@@ -35,9 +35,18 @@ EMSCRIPTEN_KEEPALIVE void seam_put_arrow(int direction) {
 }
 EMSCRIPTEN_KEEPALIVE double seam_frames_presented() { return static_cast<double>(game->frames_presented); }
 EMSCRIPTEN_KEEPALIVE int seam_fps() { return static_cast<int>(game->fps); }
+EMSCRIPTEN_KEEPALIVE int seam_art_density() { return game->art.density(); }
 // The picture the game last drew, read back through SDL in RGBA bytes, row
-// after row: where it is in the page's memory.
+// after row: where it is in the page's memory. On the GPU the canvas keeps
+// no copy of a frame once it is shown: the game draws one more, in full,
+// read back before the browser shows it.
 EMSCRIPTEN_KEEPALIVE const Uint8* seam_read_frame() {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(game->screen, &info) != 0) return nullptr;
+  if ((info.flags & SDL_RENDERER_SOFTWARE) == 0) {
+    if (SDL_RenderSetClipRect(game->screen, nullptr) != 0) return nullptr;
+    game->frame();
+  }
   int width = 0;
   int height = 0;
   if (SDL_GetRendererOutputSize(game->screen, &width, &height) != 0) return nullptr;
