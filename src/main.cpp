@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "failure_report.h"
@@ -99,6 +100,31 @@ void require_a_display(const std::vector<std::string>& requested) {
   throw GameError("no display: " + joined(missing, " and "));
 }
 
+// A window moved to a screen of another scale, or resized, may draw at
+// another density: the game then takes the pictures for it before its next
+// frame. Watched beside the game's own reading of the events, which it
+// leaves as they are.
+class ScaleWatch {
+ public:
+  ScaleWatch() { SDL_AddEventWatch(&ScaleWatch::note, &changed_); }
+  ~ScaleWatch() { SDL_DelEventWatch(&ScaleWatch::note, &changed_); }
+  ScaleWatch(const ScaleWatch&) = delete;
+  ScaleWatch& operator=(const ScaleWatch&) = delete;
+
+  // True once after each such change.
+  [[nodiscard]] bool changed() { return std::exchange(changed_, false); }
+
+ private:
+  static int note(void* changed, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                           event->window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)) {
+      *static_cast<bool*>(changed) = true;
+    }
+    return 1;
+  }
+  bool changed_ = false;
+};
+
 int play() {
   print_working_directory();
   move_to_executable_directory();
@@ -119,7 +145,11 @@ int play() {
   const RendererPtr screen = open_renderer(window.get());
 
   Game game(screen.get(), time, random, std::cout);
-  while (game.run) game.frame();
+  ScaleWatch scale;
+  while (game.run) {
+    if (scale.changed()) game.take_art_for_scale();
+    game.frame();
+  }
   return 0;
 }
 
