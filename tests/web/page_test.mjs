@@ -282,6 +282,10 @@ const mowerAt = async (tab) =>
 test("holding Right moves the mower to its right bound",
   { folder: options.page }, async (opened, report) => {
   await firstFrame(opened.tab);
+  // A refit clears the canvas: the mower is looked for once it is drawn at
+  // its size.
+  await refitted(opened.tab, "at the start");
+  await afterTwoFrames(opened.tab);
   const start = await mowerAt(opened.tab);
   expect(Math.abs(start.meanX - WIDTH / 2) <= 6, `the mower starts at x ${start.meanX}`);
   await opened.tab.keyDown("ArrowRight");
@@ -790,7 +794,9 @@ test("two fingers at once both act: steering held while an arrow is tapped; a co
 test("turning the phone refits the page at once while the game goes on",
   { folder: options.seam, screen: UPRIGHT }, async (opened, report) => {
   await firstFrame(opened.tab);
-  await opened.tab.evaluate(() => { window.notReloaded = true; });
+  // Held at 60 frames a second: nothing is released to score, whatever the
+  // turns cost a loaded machine.
+  await opened.tab.evaluate(() => { window.notReloaded = true; Module._seam_set_score(0); });
   const faults = [];
   for (const screen of [{ width: 844, height: 390, touch: true }, UPRIGHT]) {
     const before = await sample(opened.tab);
