@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "art_door.h"
 #include "clock.h"
 #include "enemy.h"
-#include "art_door.h"
 #include "minigame.h"
 #include "player.h"
 #include "random.h"
