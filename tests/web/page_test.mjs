@@ -391,10 +391,11 @@ test("a missing .data file shows the error in the page",
 });
 
 // The .data with the field's picture zeroed from its start: no PNG signature,
-// no header. The loader names each packed file with its place in the .data.
+// no header. The loader names each packed file with its place in the .data
+// (its keys quoted by Debian 12's emscripten, bare in Debian 13's).
 function withSpoiltField(data) {
   const loader = fs.readFileSync(path.join(options.page, "mowlark.js"), "utf8");
-  const entry = loader.match(/"filename":\s*"\/Assets\/Field\.png",\s*"start":\s*(\d+)/);
+  const entry = loader.match(/"?filename"?:\s*"\/Assets\/Field\.png",\s*"?start"?:\s*(\d+)/);
   if (!entry) throw new Error("mowlark.js does not list /Assets/Field.png");
   const spoilt = Buffer.from(data);
   spoilt.fill(0, Number(entry[1]), Number(entry[1]) + 64);
