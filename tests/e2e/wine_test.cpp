@@ -369,7 +369,9 @@ TEST_P(WineGameAtDpi, OpensItsWindowAtTheDisplaysScaleFilledByTheFrameAndSteersT
     const auto mower = find_mower(logical_view(held, scale()));
     const auto mower_later = find_mower(logical_view(later, scale()));
     ASSERT_TRUE(mower && mower_later) << "no mower in " << name << "-holding-" << key << ".png";
-    EXPECT_EQ(*mower_later, *mower) << "holding " << key << ", the mower still moved";
+    // Its red's middle wavers by a pixel with the mower's two frames (the
+    // blades turn over the body); a moving mower goes 40 in 300 ms.
+    EXPECT_NEAR(*mower_later, *mower, 3) << "holding " << key << ", the mower still moved";
     // The red body's middle sits off its tilted box's centre.
     EXPECT_NEAR(*mower, bound, 25) << "holding " << key;
   }
