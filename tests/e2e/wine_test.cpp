@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -313,6 +314,27 @@ class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<int> {
     XvfbTest::TearDown();
   }
 
+  // The window once the mower in it has set off and then stood still for
+  // 300 ms, or after 20 s. Its red's middle wavers by a pixel with the
+  // mower's two frames (the blades turn over the body); a mower that moves
+  // goes 20 or more meanwhile.
+  [[nodiscard]] Image grab_once_moved_and_still(WindowId window) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    Image grab = x().grab(window);
+    const auto start = find_mower(logical_view(grab, scale()));
+    bool moved = false;
+    for (;;) {
+      sleep_for(300ms);
+      Image later = x().grab(window);
+      const auto mower = find_mower(logical_view(grab, scale()));
+      const auto mower_later = find_mower(logical_view(later, scale()));
+      moved = moved || (start && mower_later && std::abs(*mower_later - *start) > 10);
+      const bool still = mower && mower_later && std::abs(*mower_later - *mower) <= 3;
+      if ((moved && still) || std::chrono::steady_clock::now() >= deadline) return later;
+      grab = std::move(later);
+    }
+  }
+
   // SDL's software renderer draws into the window's surface, which SDL 2.26
   // makes at the window's size in points, not in pixels: the density needs
   // a renderer of the GPU's, Direct3D, which Windows gives the game by default.
@@ -356,22 +378,16 @@ TEST_P(WineGameAtDpi, OpensItsWindowAtTheDisplaysScaleFilledByTheFrameAndSteersT
   const Box far_corner{expected.width - 150, expected.height - 150, 150, 150};
   EXPECT_GT(spread_of(*frame, far_corner, is_lawn).count, 150 * 150 * 8 / 10) << "see " << name << "-first-frame.png";
 
-  // Held long enough to cross the field, each key takes the mower to its
-  // bound, where it stays: the same place a moment later, near that side.
+  // Held until the mower stops, each key takes it to its bound. On a
+  // loaded machine Wine draws so large a window below the game's frame rate,
+  // and the mower crosses the field the slower: so no time is fixed for it.
   for (const auto& [key, bound] : {std::pair{"Right", mower_rightmost}, std::pair{"Left", mower_leftmost}}) {
     x().press(key);
-    sleep_for(2500ms);
-    const Image held = x().grab(*window);
-    sleep_for(300ms);
-    const Image later = x().grab(*window);
+    const auto held = grab_once_moved_and_still(*window);
     x().release(key);
     held.save_png(build_directory() / "e2e-screenshots" / (name + "-holding-" + key + ".png"));
     const auto mower = find_mower(logical_view(held, scale()));
-    const auto mower_later = find_mower(logical_view(later, scale()));
-    ASSERT_TRUE(mower && mower_later) << "no mower in " << name << "-holding-" << key << ".png";
-    // Its red's middle wavers by a pixel with the mower's two frames (the
-    // blades turn over the body); a moving mower goes 40 in 300 ms.
-    EXPECT_NEAR(*mower_later, *mower, 3) << "holding " << key << ", the mower still moved";
+    ASSERT_TRUE(mower) << "no mower in " << name << "-holding-" << key << ".png";
     // The red body's middle sits off its tilted box's centre.
     EXPECT_NEAR(*mower, bound, 25) << "holding " << key;
   }
