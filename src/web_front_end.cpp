@@ -35,6 +35,12 @@ int page_canvas_open_2d(int width, int height);
 void page_canvas_put(const void* pixels);
 }
 
+// SDL's OpenGL ES 2 renderer is built to call WebGL's functions by their
+// names in its code, and the game looks up none by name: emscripten's own
+// lookup would link every WebGL binding there is, some 56 KB of the page's
+// first download. This one, which SDL calls in its stead, finds none.
+extern "C" void* eglGetProcAddress(const char* /*name*/) { return nullptr; }
+
 namespace {
 
 // What the page is told, through the hooks it sets on the Module object.
