@@ -320,18 +320,17 @@ class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<int> {
   // goes 20 or more meanwhile.
   [[nodiscard]] Image grab_once_moved_and_still(WindowId window) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    Image grab = x().grab(window);
-    const auto start = find_mower(logical_view(grab, scale()));
+    const auto start = find_mower(logical_view(x().grab(window), scale()));
+    auto mower = start;
     bool moved = false;
     for (;;) {
       sleep_for(300ms);
       Image later = x().grab(window);
-      const auto mower = find_mower(logical_view(grab, scale()));
       const auto mower_later = find_mower(logical_view(later, scale()));
       moved = moved || (start && mower_later && std::abs(*mower_later - *start) > 10);
       const bool still = mower && mower_later && std::abs(*mower_later - *mower) <= 3;
       if ((moved && still) || std::chrono::steady_clock::now() >= deadline) return later;
-      grab = std::move(later);
+      mower = mower_later;
     }
   }
 
