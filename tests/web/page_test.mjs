@@ -615,12 +615,12 @@ for (const scale of [1, 2, 3]) {
   { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : ["scale"] }, async (opened, report) => {
     const { tab } = opened;
     await firstFrame(tab);
+    // Held at 60 frames a second: nothing is released to score.
+    await tab.evaluate(() => { window.notReloaded = true; Module._seam_set_score(0); });
     // The screen's own density, not 1 x under another name: the backing
     // store is measured by it.
     const ratio = await tab.evaluate(() => devicePixelRatio);
     expect(ratio === scale, `the page's devicePixelRatio is ${ratio}`);
-    // Held at 60 frames a second: nothing is released to score.
-    await tab.evaluate(() => { window.notReloaded = true; Module._seam_set_score(0); });
     const first = await refitted(tab, "at the start");
     const twoD = await tab.evaluate(() => Boolean(canvas.getContext("2d")));
     const shownScale = await tab.evaluate(() => (canvas.getBoundingClientRect().width * devicePixelRatio) / 600);
@@ -656,7 +656,7 @@ for (const scale of [1, 2, 3]) {
       const after = await sample(tab);
       report(`resized to ${width} x ${height}: backing store ${store} ${took} ms after two frames; ${rate.toFixed(1)} frames/s`);
       if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
-        faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s`);
+        faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s, at fps ${await tab.evaluate(() => Module._seam_fps())}`);
       }
     }
     expect(await tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
