@@ -375,6 +375,8 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
       touch: NO_TOUCH_INPUT,
       install: NO_INSTALL,
       coarse: "WebKitGTK's WebDriver cannot give the page a coarse pointer",
+      "scale 3": "at 3 x WebKitGTK composites the page's device pixels on the CPU: resized to 1280 x 720 CSS pixels " +
+        "(3840 x 2160 of them) it held the game to 35 to 45 frames a second on two cores, where the rule asks 62.5",
       narrow: `MiniBrowser's window goes no narrower than ${WEBKIT_NARROWEST} CSS pixels`,
     },
     narrowest: WEBKIT_NARROWEST,

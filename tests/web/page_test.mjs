@@ -612,7 +612,7 @@ for (const scale of [1, 2, 3]) {
   const screen = { width: 1366, height: 768, scale };
   test(`at ${scale} x the canvas's backing store is its shown size in device pixels, with the pictures for that ` +
     `density; a resize refits it at once while the game goes on`,
-  { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : ["scale"] }, async (opened, report) => {
+  { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : [`scale ${scale}`] }, async (opened, report) => {
     const { tab } = opened;
     await firstFrame(tab);
     // Held at 60 frames a second: nothing is released to score.
