@@ -250,11 +250,13 @@ const freePort = () => new Promise((resolve, reject) => {
   });
 });
 
-async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }) {
-  const need = createRequire(path.resolve(modules, "selenium-webdriver", "package.json"));
-  const { Builder, By, Key } = need("selenium-webdriver");
+// A WebKitWebDriver on a port of its own, and so the MiniBrowsers it starts,
+// at `scale` device pixels to one: WebKitGTK takes its scale from GTK's
+// GDK_SCALE, one whole number for the whole process.
+async function startWebKitDriver(webdriver, scale) {
   const port = await freePort();
-  const driverProcess = spawn(webdriver, [`--port=${port}`, "--host=127.0.0.1"], { stdio: ["ignore", "ignore", "pipe"] });
+  const env = scale === 1 ? process.env : { ...process.env, GDK_SCALE: String(scale) };
+  const driverProcess = spawn(webdriver, [`--port=${port}`, "--host=127.0.0.1"], { env, stdio: ["ignore", "ignore", "pipe"] });
   let driverLog = "";
   driverProcess.stderr.on("data", (chunk) => { driverLog += chunk; });
   const exited = new Promise((resolve) => driverProcess.on("exit", resolve));
@@ -268,6 +270,25 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
       await new Promise((resolve) => setTimeout(resolve, 100));
     }
   }
+  return {
+    server,
+    async stop() {
+      driverProcess.kill();
+      await exited;
+    },
+  };
+}
+
+async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }) {
+  const need = createRequire(path.resolve(modules, "selenium-webdriver", "package.json"));
+  const { Builder, By, Key } = need("selenium-webdriver");
+  // A driver for each scale a case asks for, started when first asked for
+  // and kept: with no session it runs no browser.
+  const drivers = new Map();
+  const driverFor = (scale) => {
+    if (!drivers.has(scale)) drivers.set(scale, startWebKitDriver(webdriver, scale));
+    return drivers.get(scale);
+  };
   const capabilities = {
     browserName: "MiniBrowser",
     "webkitgtk:browserOptions": { binary: executable, args: ["--automation"] },
@@ -309,6 +330,14 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
         await window.setRect({ width, height });
         const inner = await tab.evaluate(() => [innerWidth, innerHeight]);
         await window.setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+        // A window past the screen's edge is still drawn whole in WebKit's
+        // own pictures of it, but no screen would show it so.
+        const { outer, screen } = await tab.evaluate(() => ({
+          outer: [screenX + outerWidth, screenY + outerHeight], screen: [screen.width, screen.height],
+        }));
+        if (outer[0] > screen[0] || outer[1] > screen[1]) {
+          throw new Error(`the window reaches ${outer.join(" x ")}, past the X screen's ${screen.join(" x ")} CSS pixels`);
+        }
       },
       async lines() {
         await drain();
@@ -346,12 +375,14 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
       touch: NO_TOUCH_INPUT,
       install: NO_INSTALL,
       coarse: "WebKitGTK's WebDriver cannot give the page a coarse pointer",
-      scale: "WebKitGTK takes its device scale from GDK_SCALE, one for the whole driver: this one runs at 1 x",
+      "scale 3": "at 3 x WebKitGTK composites the page's device pixels on the CPU: resized to 1280 x 720 CSS pixels " +
+        "(3840 x 2160 of them) it held the game to 35 to 45 frames a second on two cores, where the rule asks 62.5",
       narrow: `MiniBrowser's window goes no narrower than ${WEBKIT_NARROWEST} CSS pixels`,
     },
     narrowest: WEBKIT_NARROWEST,
     preparesInPage: false,
     async open(screen = DESKTOP) {
+      const { server } = await driverFor(screen.scale ?? 1);
       const driver = await new Builder().usingServer(server).withCapabilities(capabilities).build();
       sessions.add(driver);
       version ||= (await driver.getCapabilities()).get("browserVersion");
@@ -376,8 +407,7 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
     },
     async stop() {
       for (const driver of sessions) await driver.quit().catch(() => {});
-      driverProcess.kill();
-      await exited;
+      for (const driver of drivers.values()) await (await driver).stop();
     },
   };
 }
@@ -398,11 +428,11 @@ export function pageRecorder() {
   window.addEventListener("unhandledrejection", (event) => window.mowlarkConsole.push(["error", `page error: ${event.reason}`]));
 }
 
-// An X server of the test's own, for a browser that shows a window: large
-// enough for the widest screen the cases ask for and the window's own bars.
-// Sets DISPLAY for the browsers started after it.
-export async function startXvfb(program) {
-  const server = spawn(program, ["-displayfd", "3", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
+// An X server of the test's own, for a browser that shows a window, with a
+// screen of `width` x `height` pixels. Sets DISPLAY for the browsers started
+// after it.
+export async function startXvfb(program, { width, height }) {
+  const server = spawn(program, ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"],
     { stdio: ["ignore", "ignore", "pipe", "pipe"] });
   let said = "";
   server.stderr.on("data", (chunk) => { said += chunk; });

@@ -126,6 +126,19 @@ const isStripGrey = ([r, g, b]) => Math.max(Math.abs(r - 50), Math.abs(g - 50), 
 const isGrass = ([r, g, b]) => g > r + 20 && g > b + 20;
 const isScoreWhite = ([r, g, b]) => Math.min(r, g, b) >= 235;
 
+// What is missing from a frame that fills the canvas, if anything: the
+// field's grass, the strip's grey and the score's white letters, each where
+// it belongs.
+function wholeFrameFault(frame) {
+  const field = spread(frame, { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
+  if (field.count <= 490 * 450 * 0.8) return `only ${field.count} grass pixels on the field`;
+  const strip = spread(frame, { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isStripGrey);
+  if (strip.count <= STRIP_WIDTH * HEIGHT * 0.85) return `only ${strip.count} pixels of the strip's grey`;
+  const score = spread(frame, { x: 200, y: 15, width: 200, height: 45 }, isScoreWhite);
+  if (score.count <= 300) return `only ${score.count} white pixels where the score is written`;
+  return "";
+}
+
 // ---- one page in a fresh context ----
 
 let engine;
@@ -258,12 +271,8 @@ test("the canvas's backing store fits it, and it shows the field, the strip and 
   await keepShot(opened.tab, `${DESKTOP.width}x${DESKTOP.height}`);
   await refitted(opened.tab, "at the start");
   const frame = await grab(opened.tab);
-  const field = spread(frame, { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
-  expect(field.count > 490 * 450 * 0.8, `only ${field.count} grass pixels on the field`);
-  const strip = spread(frame, { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isStripGrey);
-  expect(strip.count > STRIP_WIDTH * HEIGHT * 0.85, `only ${strip.count} pixels of the strip's grey`);
-  const score = spread(frame, { x: 200, y: 15, width: 200, height: 45 }, isScoreWhite);
-  expect(score.count > 300, `only ${score.count} white pixels where the score is written`);
+  const fault = wholeFrameFault(frame);
+  expect(!fault, fault);
   await pause(100);
   const next = await grab(opened.tab);
   let differing = 0;
@@ -603,11 +612,15 @@ for (const scale of [1, 2, 3]) {
   const screen = { width: 1366, height: 768, scale };
   test(`at ${scale} x the canvas's backing store is its shown size in device pixels, with the pictures for that ` +
     `density; a resize refits it at once while the game goes on`,
-  { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : ["scale"] }, async (opened, report) => {
+  { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : [`scale ${scale}`] }, async (opened, report) => {
     const { tab } = opened;
     await firstFrame(tab);
     // Held at 60 frames a second: nothing is released to score.
     await tab.evaluate(() => { window.notReloaded = true; Module._seam_set_score(0); });
+    // The screen's own density, not 1 x under another name: the backing
+    // store is measured by it.
+    const ratio = await tab.evaluate(() => devicePixelRatio);
+    expect(ratio === scale, `the page's devicePixelRatio is ${ratio}`);
     const first = await refitted(tab, "at the start");
     const twoD = await tab.evaluate(() => Boolean(canvas.getContext("2d")));
     const shownScale = await tab.evaluate(() => (canvas.getBoundingClientRect().width * devicePixelRatio) / 600);
@@ -623,6 +636,8 @@ for (const scale of [1, 2, 3]) {
       () => tab.evaluate((wanted) => Module._seam_art_density() === wanted, density), 15_000);
     await pause(300);
     await keepShot(tab, `${screen.width}x${screen.height}-at-${scale}x`);
+    const shown = wholeFrameFault(await grab(tab));
+    expect(!shown, `at the start: ${shown}`);
     const denser = [...new Set(asked.filter((name) => name.startsWith("mowlark-2x")))];
     report(`${twoD ? "2D canvas" : `WebGL${onCpu ? " on Mesa's CPU rasterizer" : ""}`}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
       `(${round(shownScale)} x the game's pixels), refitted ${first} ms after the first frame; pictures at ${density} x; ` +
@@ -634,14 +649,14 @@ for (const scale of [1, 2, 3]) {
       await tab.resize(width, height);
       await afterTwoFrames(tab);
       const took = await refitted(tab, `resized to ${width} x ${height}`);
-      report(`resized to ${width} x ${height}: backing store ` +
-        `${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ${took} ms after two frames`);
+      const store = await tab.evaluate(() => `${canvas.width} x ${canvas.height}`);
       // Past the frames the game owes for the refit's stall, if any.
       await pause(500);
       const rate = await frameRate(tab, 2000);
       const after = await sample(tab);
+      report(`resized to ${width} x ${height}: backing store ${store} ${took} ms after two frames; ${rate.toFixed(1)} frames/s`);
       if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
-        faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s`);
+        faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s, at fps ${await tab.evaluate(() => Module._seam_fps())}`);
       }
     }
     expect(await tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
@@ -947,15 +962,26 @@ function needsOf(how) {
   return needs;
 }
 
+// The X screen, in its own pixels, that holds the largest window the cases
+// ask for with room for the window's own bars: WebKit's window at 3 x is
+// three times its CSS size. At least a large desktop's 2560 x 1600.
+const WINDOW_BARS = 100;
+function xScreenFor(chosen) {
+  const sides = chosen.map(({ how }) => ({ scale: 1, ...(how.screen ?? DESKTOP) }));
+  const most = (side) => Math.max(...sides.map((screen) => (screen[side] + WINDOW_BARS) * screen.scale));
+  return { width: Math.max(2560, most("width")), height: Math.max(1600, most("height")) };
+}
+
 let passed = 0;
 let failed = 0;
 let skipped = 0;
-const xvfb = options.xvfb ? await startXvfb(options.xvfb) : null;
+const chosen = cases.filter((each) => new RegExp(options.cases ?? "").test(each.name));
+const xScreen = xScreenFor(chosen);
+const xvfb = options.xvfb ? await startXvfb(options.xvfb, xScreen) : null;
 try {
   engine = await startEngine(options.engine, { modules: options.modules, executable: options.browser, webdriver: options.webdriver });
-  console.log(`${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY}` : ""}`);
-  const chosen = new RegExp(options.cases ?? "");
-  for (const { name, how, body } of cases.filter((each) => chosen.test(each.name))) {
+  console.log(`${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY} at ${xScreen.width} x ${xScreen.height}` : ""}`);
+  for (const { name, how, body } of chosen) {
     const cannot = needsOf(how).filter((need) => engine.cannot[need]).map((need) => engine.cannot[need]);
     if (cannot.length) {
       ++skipped;

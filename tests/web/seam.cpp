@@ -19,8 +19,10 @@ std::vector<Uint8> drawn;  // the last frame drawn, as the seam read it
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void seam_set_score(int score) {
   game->score_value = score;
-  // No release until the tick count passes this: nothing to hit or escape.
+  // No release until the tick count passes this, and none falling already
+  // (a slow round trip may come after the first): nothing to hit or escape.
   game->now_time = std::numeric_limits<std::int64_t>::max() / 2;
+  for (const auto& enemy : game->enemy_group.snapshot()) enemy->kill();
 }
 // Fills the stack past its limit: the next frame's check ends the game.
 EMSCRIPTEN_KEEPALIVE void seam_fill_stack() {
