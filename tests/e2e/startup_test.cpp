@@ -90,7 +90,9 @@ TEST_P(StartupWithoutDisplay, RunsOnADriverAskedForByNameAndOtherwiseSaysWhatIsM
     while (game.standard_output() != directories && std::chrono::steady_clock::now() < started) sleep_for(20ms);
     sleep_for(500ms);  // well into its frames
     ASSERT_FALSE(game.wait_for_exit(0ms)) << describe(game);
-    game.stop(5s);
+    // Under qemu the game takes a while to end: 2 s on an idle machine, and
+    // up to 6 s on a loaded one, where 5 s once cut it short.
+    game.stop(20s);
     EXPECT_TRUE(game.wait_for_exit(0ms)->exited_with(0)) << describe(game);
     EXPECT_EQ(game.standard_error(), "") << describe(game);
   } else {
