@@ -21,8 +21,9 @@
 // A line of text drawn centred on a point. The line is rendered, in the
 // pictures' format and at the font's density, and its texture made, only
 // when its text, font or colour differs from the last draw's: a score that
-// stands still costs one copy a frame. A line larger than a picture may be
-// throws a GameError naming the font's file, before it is rendered.
+// stands still costs one copy a frame. A line larger than the largest
+// picture allowed throws a GameError naming the font's file, before it is
+// rendered.
 class TextLabel {
  public:
   void draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx, int cy);
