@@ -721,14 +721,19 @@ bool shows_game_frame(const Image& image) {
   return grey_rows * 10 >= image.height() * 8;  // an obstacle may cross it
 }
 
-std::optional<Image> wait_for_game_frame(XClient& x, WindowId window, Milliseconds timeout) {
+std::optional<Image> wait_for_grab(XClient& x, WindowId window, const std::function<bool(const Image&)>& shows,
+                                   Milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     Image image = x.grab(window);
-    if (shows_game_frame(image)) return image;
+    if (shows(image)) return image;
     if (Clock::now() >= deadline) return std::nullopt;
     sleep_for(30ms);
   }
+}
+
+std::optional<Image> wait_for_game_frame(XClient& x, WindowId window, Milliseconds timeout) {
+  return wait_for_grab(x, window, shows_game_frame, timeout);
 }
 
 }  // namespace e2e

@@ -271,6 +271,11 @@ class XClient {
 
 // True when a grab shows a frame the game has drawn: its grey strip down the left.
 bool shows_game_frame(const Image& image);
+// Grabs the window until a grab `shows` what is waited for, and returns that
+// grab; nothing when none does within `timeout`. A busy machine draws fewer
+// frames in a given time: a test waits for what it looks for, never a fixed time.
+std::optional<Image> wait_for_grab(XClient& x, WindowId window, const std::function<bool(const Image&)>& shows,
+                                   Milliseconds timeout);
 // Grabs the window until it shows a drawn frame, and returns that grab;
 // nothing when no frame comes within `timeout`.
 std::optional<Image> wait_for_game_frame(XClient& x, WindowId window, Milliseconds timeout);

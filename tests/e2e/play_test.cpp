@@ -101,23 +101,28 @@ TEST_F(Play, HoldingRightSteersTheMowerRightAndTiltsIt) {
   const auto before = wait_for_game_frame(x(), *window, 10s);
   ASSERT_TRUE(before) << describe(game);
 
-  x().press("Right");
-  sleep_for(700ms);
-  const Image holding = x().grab(*window);
-  x().release("Right");
-
   const auto pictures = build_directory() / "e2e-screenshots";
   before->save_png(pictures / "mower-at-start.png");
-  holding.save_png(pictures / "mower-holding-right.png");
-
   const PixelSpread start = spread_of(*before, mower_rows, is_mower_colour);
-  const PixelSpread steered = spread_of(holding, mower_rows, is_mower_colour);
   ASSERT_GT(start.count, 500) << "no mower in " << (pictures / "mower-at-start.png");
-  ASSERT_GT(steered.count, 500) << "no mower in " << (pictures / "mower-holding-right.png");
   EXPECT_NEAR(start.mean_x, game_window_size.width / 2, 15) << "the mower starts centred";
-  EXPECT_GT(steered.mean_x, start.mean_x + 100) << "the mower did not move right";
-  // Turned by 30 degrees, the mower spans a wider box than when it goes straight.
-  EXPECT_GT(steered.bounds.width, start.bounds.width + 15) << "the mower did not tilt";
+
+  // Held until the mower has gone well right, tilted: turned by 30 degrees,
+  // it spans a wider box than when it goes straight.
+  x().press("Right");
+  const auto holding = wait_for_grab(
+      x(), *window,
+      [&](const Image& grab) {
+        const PixelSpread steered = spread_of(grab, mower_rows, is_mower_colour);
+        return steered.count > 500 && steered.mean_x > start.mean_x + 100 &&
+               steered.bounds.width > start.bounds.width + 15;
+      },
+      10s);
+  const Image last = holding ? *holding : x().grab(*window);
+  x().release("Right");
+  last.save_png(pictures / "mower-holding-right.png");
+  EXPECT_TRUE(holding) << "held Right for 10 s, the mower did not go right tilted: see "
+                       << (pictures / "mower-holding-right.png");
 }
 
 // The first obstacle is always a log: ents come from a score of 4.
@@ -148,15 +153,18 @@ TEST_F(Play, AFallingLogShowsOnTheField) {
   EXPECT_GE(log->seen.x - 5, 50 - 3);
   EXPECT_LE(log->seen.x - 5, 550 + 3);
 
-  // A moment later the same log is lower.
-  sleep_for(200ms);
-  const Image later = x().grab(window());
+  // Soon after, the same log is lower.
+  const auto lower = wait_for_grab(
+      x(), window(),
+      [&](const Image& grab) {
+        return std::ranges::any_of(find_obstacles(grab), [&](const Obstacle& obstacle) {
+          return std::abs(obstacle.centre_x() - log->centre_x()) <= 3 && obstacle.seen.y > log->seen.y;
+        });
+      },
+      5s);
+  const Image later = lower ? *lower : x().grab(window());
   later.save_png(picture_path("falling-log-later.png"));
-  const auto now_seen = find_obstacles(later);
-  const bool fell = std::ranges::any_of(now_seen, [&](const Obstacle& obstacle) {
-    return std::abs(obstacle.centre_x() - log->centre_x()) <= 3 && obstacle.seen.y > log->seen.y;
-  });
-  EXPECT_TRUE(fell) << "the log did not fall: see " << picture_path("falling-log-later.png");
+  EXPECT_TRUE(lower) << "the log did not fall within 5 s: see " << picture_path("falling-log-later.png");
 }
 
 // A, S, D and W are tried in that order until one clears the single arrow

@@ -215,13 +215,17 @@ TEST_F(WineGame, HoldingRightMovesTheMowerRight) {
   const auto before = find_mower(x().grab(window));
   ASSERT_TRUE(before) << "no mower at the start";
   x().press("Right");
-  sleep_for(700ms);
-  const Image holding = x().grab(window);
+  const auto holding = wait_for_grab(
+      x(), window,
+      [&](const Image& grab) {
+        const auto mower = find_mower(grab);
+        return mower && *mower > *before + 100;
+      },
+      10s);
+  const Image last = holding ? *holding : x().grab(window);
   x().release("Right");
-  holding.save_png(build_directory() / "e2e-screenshots" / "wine-holding-right.png");
-  const auto after = find_mower(holding);
-  ASSERT_TRUE(after) << "no mower in wine-holding-right.png";
-  EXPECT_GT(*after, *before + 100) << "the mower did not move right";
+  last.save_png(build_directory() / "e2e-screenshots" / "wine-holding-right.png");
+  EXPECT_TRUE(holding) << "held Right for 10 s, the mower did not go right: see wine-holding-right.png";
 }
 
 // A, S, D and W in turn, until one clears the single arrow of the start:
