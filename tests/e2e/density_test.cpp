@@ -20,10 +20,6 @@
 namespace e2e {
 namespace {
 
-// The field's fine detail at 2 x: about 0.8 with the 2 x art, about 0.5
-// with the 1 x art stretched by linear filtering (and 0 by nearest).
-constexpr double dense_detail = 0.66;
-
 bool is_lawn(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 40; }
 
 Size scaled(Size size, double scale) {
@@ -44,7 +40,7 @@ void expect_filled_at_density(const Image& frame, Box game, double scale, const 
       << "the frame does not reach the window's far corner: see " << picture;
   if (scale > 1) {
     const Box field{game.x + at(strip_width + 10), game.y + at(field_top), at(480), at(500)};
-    EXPECT_GT(fine_detail(frame, field), dense_detail) << "the field is drawn with the 1 x art: see " << picture;
+    EXPECT_GT(fine_detail(frame, field), dense_field_detail) << "the field is drawn with the 1 x art: see " << picture;
   }
 }
 

@@ -232,6 +232,10 @@ std::ostream& operator<<(std::ostream& out, const Size& size);
 // hold: how far each pixel is from the mean of its 2 x 2 block, on average
 // over the channels. Art drawn at 1 x and stretched has little of it.
 double fine_detail(const Image& image, Box area);
+// The game's field has about 0.8 of it at 2 x with the 2 x art, about 0.5
+// with the 1 x art stretched by linear filtering (and 0 by nearest): above
+// this, it is drawn with the denser art.
+inline constexpr double dense_field_detail = 0.66;
 
 // A Wayland desktop: weston, on an Xvfb of its own through its X11 backend,
 // its output `scale` times `size` in pixels, with a runtime directory of its
