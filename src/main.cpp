@@ -17,6 +17,7 @@
 #include "game.h"
 #include "scale_watch.h"
 #include "startup.h"
+#include "title_bar_mend.h"
 
 namespace {
 
@@ -130,7 +131,9 @@ int play() {
 
   Game game(screen.get(), time, random, std::cout);
   ScaleWatch scale;
+  TitleBarMend title_bar(window.get());
   while (game.run) {
+    title_bar.mend();
     if (scale.changed()) game.take_art_for_scale();
     game.frame();
   }

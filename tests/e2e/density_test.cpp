@@ -117,6 +117,38 @@ std::optional<Box> find_game(const Image& shot) {
   return Box{*left, *top, lawn.bounds.x + lawn.bounds.width - *left, bottom - *top + 1};
 }
 
+// What is wrong with the title bar above the frame `game` (nothing when it
+// is whole, as libdecor draws it): across the whole width of the window,
+// its caption in the middle and its buttons at the right, light on dark
+// or, unfocused, grey on grey.
+std::string title_bar_fault(const Image& shot, Box game, int scale) {
+  int height = 0;
+  while (height < 60 * scale && game.y - height - 1 >= 0 &&
+         shot.at(game.x + 2, game.y - height - 1) != WestonServer::background) {
+    ++height;
+  }
+  if (height < 16 * scale) return "no title bar above the window";
+  const int middle = game.y - height / 2;
+  const auto in_bar = [](Rgb c) { return c != WestonServer::background; };
+  if (spread_of(shot, {game.x, middle, game.width, 1}, in_bar).count != game.width) {
+    return "the title bar does not span the window";
+  }
+  const Rgb bar = shot.at(game.x + 2, middle);
+  const auto drawn_on_bar = [bar](Rgb c) { return std::abs((c.r + c.g + c.b) - (bar.r + bar.g + bar.b)) > 3 * 50; };
+  const Box top{game.x, game.y - height, game.width, height};
+  if (spread_of(shot, {top.x + top.width / 3, top.y, top.width / 3, top.height}, drawn_on_bar).count < 20 * scale * scale) {
+    return "no caption in the title bar";
+  }
+  if (spread_of(shot, {top.x + top.width * 4 / 5, top.y, top.width / 5, top.height}, drawn_on_bar).count < 20 * scale * scale) {
+    return "no buttons at the title bar's right";
+  }
+  const int cut = top.x + top.width / 2;  // where a bar drawn at half the scale ends
+  if (shot.at(cut - 2, middle) != shot.at(cut + 2, middle) && shot.at(cut - 2, top.y + 1) != shot.at(cut + 2, top.y + 1)) {
+    return "the title bar is two bars, its left half drawn at another scale";
+  }
+  return "";
+}
+
 class WaylandDesktop : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -138,15 +170,16 @@ class WaylandDesktop : public testing::TestWithParam<int> {
     return GameProcess({.environment = environment, .runtime_directory = false, .display = weston_->x_display()});
   }
 
-  // A screenshot once the game's frame shows whole in it, with where it
-  // is; the last one taken when that does not come within `timeout`.
-  std::pair<Image, std::optional<Box>> wait_for_game(Milliseconds timeout) {
+  // A screenshot once the game's frame shows whole in it, under a whole
+  // title bar where `with_title_bar`, with where the frame is; the last
+  // one taken when that does not come within `timeout`.
+  std::pair<Image, std::optional<Box>> wait_for_game(Milliseconds timeout, bool with_title_bar = false) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       Image shot = weston_->screenshot();
       const auto game = find_game(shot);
       const bool whole = game && game->height >= game_window.height * scale() - 2;
-      if (whole ||
+      if ((whole && (!with_title_bar || title_bar_fault(shot, *game, scale()).empty())) ||
           std::chrono::steady_clock::now() >= deadline) {
         return {std::move(shot), game};
       }
@@ -172,6 +205,28 @@ TEST_P(WaylandDesktop, TheGameTakesWaylandBeforeX11AndFillsItsWindowAtTheOutputs
   expect_game_window_filled(game, name("first-frame"));
   XClient x(weston_->x_display());
   EXPECT_FALSE(x.wait_for_window(game_caption, game.pid(), 0ms)) << "the game opened an X11 window";
+}
+
+// libdecor's, with its caption and buttons, which the game's window needs
+// to be moved and closed where the compositor draws no bar (weston, GNOME).
+// Debian 12's draws it whole, then at times cut in half for good: it must
+// stay whole.
+TEST_P(WaylandDesktop, TheTitleBarIsWholeAndStaysWhole) {
+  auto game = start_game();
+  auto [shot, found] = wait_for_game(10s, true);
+  const std::string picture = name("title-bar");
+  shot.save_png(build_directory() / "e2e-screenshots" / picture);
+  ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(game);
+  ASSERT_EQ(title_bar_fault(shot, *found, scale()), "") << "see " << picture;
+  const auto until = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < until) {
+    const Image later = weston_->screenshot();
+    const std::string fault = title_bar_fault(later, *found, scale());
+    if (!fault.empty()) {
+      later.save_png(build_directory() / "e2e-screenshots" / picture);
+      FAIL() << fault << " a moment after it was whole: see " << picture;
+    }
+  }
 }
 
 // Where SDL's software renderer is named, it draws at 1 x, and still fills.
