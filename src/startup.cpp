@@ -26,7 +26,7 @@ namespace {
 // SDL 2's software renderer draws a window in its points (the size of its
 // surface): where a window has more pixels than points (Wayland at 2 x) it
 // would draw the picture at 1 x.
-bool draws_in_points(SDL_Window* window) {
+bool has_more_pixels_than_points(SDL_Window* window) {
   int points = 0;
   int pixels = 0;
   SDL_GetWindowSize(window, &points, nullptr);
@@ -108,7 +108,7 @@ std::optional<std::string> opengl_renderer_name() {
 void prefer_software_drawing_without_a_gpu(SDL_Window* window) {
   // A renderer asked for by name is not second-guessed, nor probed for.
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return;
-  if (draws_in_points(window)) return;
+  if (has_more_pixels_than_points(window)) return;
   const auto name = opengl_renderer_name();
   if (!name || !is_software_rasterizer(*name)) return;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
