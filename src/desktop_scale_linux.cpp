@@ -28,7 +28,8 @@ std::optional<std::string> x11_resources() {
   using ResourceManagerString = char* (*)(void*);
   using CloseDisplay = int (*)(void*);
   const auto open = reinterpret_cast<OpenDisplay>(SDL_LoadFunction(xlib.get(), "XOpenDisplay"));
-  const auto resources_of = reinterpret_cast<ResourceManagerString>(SDL_LoadFunction(xlib.get(), "XResourceManagerString"));
+  const auto resources_of =
+      reinterpret_cast<ResourceManagerString>(SDL_LoadFunction(xlib.get(), "XResourceManagerString"));
   const auto close = reinterpret_cast<CloseDisplay>(SDL_LoadFunction(xlib.get(), "XCloseDisplay"));
   if (open == nullptr || resources_of == nullptr || close == nullptr) return std::nullopt;
   const std::unique_ptr<void, CloseDisplay> display(open(nullptr), close);

@@ -136,14 +136,14 @@ std::string title_bar_fault(const Image& shot, Box game, int scale) {
   const Rgb bar = shot.at(game.x + 2, middle);
   const auto drawn_on_bar = [bar](Rgb c) { return std::abs((c.r + c.g + c.b) - (bar.r + bar.g + bar.b)) > 3 * 50; };
   const Box top{game.x, game.y - height, game.width, height};
-  if (spread_of(shot, {top.x + top.width / 3, top.y, top.width / 3, top.height}, drawn_on_bar).count < 20 * scale * scale) {
-    return "no caption in the title bar";
-  }
-  if (spread_of(shot, {top.x + top.width * 4 / 5, top.y, top.width / 5, top.height}, drawn_on_bar).count < 20 * scale * scale) {
-    return "no buttons at the title bar's right";
-  }
+  const auto drawn_in = [&](int from, int width) {
+    return spread_of(shot, {from, top.y, width, top.height}, drawn_on_bar).count >= 20 * scale * scale;
+  };
+  if (!drawn_in(top.x + top.width / 3, top.width / 3)) return "no caption in the title bar";
+  if (!drawn_in(top.x + top.width * 4 / 5, top.width / 5)) return "no buttons at the title bar's right";
   const int cut = top.x + top.width / 2;  // where a bar drawn at half the scale ends
-  if (shot.at(cut - 2, middle) != shot.at(cut + 2, middle) && shot.at(cut - 2, top.y + 1) != shot.at(cut + 2, top.y + 1)) {
+  const auto differs_across_cut = [&](int y) { return shot.at(cut - 2, y) != shot.at(cut + 2, y); };
+  if (differs_across_cut(middle) && differs_across_cut(top.y + 1)) {
     return "the title bar is two bars, its left half drawn at another scale";
   }
   return "";

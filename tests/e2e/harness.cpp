@@ -521,10 +521,11 @@ Image Image::load_png(const std::filesystem::path& path) {
   if (!rgb) fail("cannot convert " + path.string() + ": " + SDL_GetError());
   Image image(rgb->w, rgb->h);
   for (int y = 0; y < rgb->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch);
     for (int x = 0; x < rgb->w; ++x) {
-      const std::uint32_t p = row[x];
-      image.set(x, y, {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)});
+      const auto channel = [p = row[x]](int shift) { return static_cast<std::uint8_t>(p >> shift); };
+      image.set(x, y, {channel(16), channel(8), channel(0)});
     }
   }
   return image;

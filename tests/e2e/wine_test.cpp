@@ -388,7 +388,8 @@ TEST_P(WineGameAtDpi, OpensItsWindowAtTheDisplaysScaleFilledByTheFrameAndSteersT
   const Box far_corner{expected.width - 150, expected.height - 150, 150, 150};
   EXPECT_GT(spread_of(*frame, far_corner, is_lawn).count, 150 * 150 * 8 / 10) << "see " << name << "-first-frame.png";
   const Box field{at_scale(strip_width + 10), at_scale(field_top), at_scale(480), at_scale(500)};
-  EXPECT_GT(fine_detail(*frame, field), dense_field_detail) << "drawn with the 1 x art: see " << name << "-first-frame.png";
+  EXPECT_GT(fine_detail(*frame, field), dense_field_detail)
+      << "drawn with the 1 x art: see " << name << "-first-frame.png";
 
   // Held until the mower stops, each key takes it to its bound. On a
   // loaded machine Wine draws so large a window below the game's frame rate,
