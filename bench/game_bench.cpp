@@ -1,16 +1,20 @@
 // The game's benchmarks: the real game module drawing with a real renderer,
 // on a clock that never waits except where pacing itself is measured.
 //
-//   game_bench [--video=dummy|x11] [--renderer=software|default] [--density=N] [--smoke]
+//   game_bench [--video=dummy|x11|wayland] [--renderer=software|default] [--density=N] [--in-points] [--smoke]
 //              [--summary=FILE] [--data-dir=DIR] [--only-scenes] [benchmark flags]
 //
-// --video picks SDL's video driver (dummy by default; x11 needs DISPLAY),
+// --video picks SDL's video driver (dummy by default; x11 needs DISPLAY,
+// wayland WAYLAND_DISPLAY),
 // --renderer the renderer of the window: SDL's software renderer (the
 // default on the dummy driver), or what SDL_CreateRenderer(window, -1, 0)
 // gives, as the game asks for it. --density draws the game's logical pixels
 // into a window N times as large each way, as on a screen at N x, with the
-// art for that scale. --smoke runs every benchmark once, and the
-// long ones shortened: the test suite does that so that they cannot rot.
+// art for that scale. --in-points opens the window at 600 x 750 in the
+// display's points instead, with SDL_WINDOW_ALLOW_HIGHDPI, as the game does
+// on Wayland: the density is then the output's scale. --smoke runs every
+// benchmark once, and the long ones shortened: the test suite does that so
+// that they cannot rot.
 // --summary writes each figure as ms and as a ratio to the floor of the same
 // run, --data-dir the pacing periods and memory samples for plotting, and
 // --only-scenes leaves out pacing and memory.
@@ -48,6 +52,7 @@ struct Options {
   bool smoke = false;
   bool only_scenes = false;
   int density = 1;
+  bool in_points = false;
   std::string summary;
   std::string data_dir;
 };
@@ -489,6 +494,8 @@ void parse_options(int& argc, char** argv) {
       options.renderer_given = true;
     } else if (argument.starts_with("--density=")) {
       options.density = std::stoi(value_of("--density="));
+    } else if (argument == "--in-points") {
+      options.in_points = true;
     } else if (argument.starts_with("--summary=")) {
       options.summary = value_of("--summary=");
     } else if (argument.starts_with("--data-dir=")) {
@@ -517,9 +524,10 @@ int run(int argc, char** argv) {
   }
   int status = 0;
   {
-    const WindowPtr window(SDL_CreateWindow(
-        "Mowlark benchmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH * options.density,
-        Game::HEIGHT * options.density, 0));
+    const int size = options.in_points ? 1 : options.density;
+    const WindowPtr window(SDL_CreateWindow("Mowlark benchmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                            Game::WIDTH * size, Game::HEIGHT * size,
+                                            options.in_points ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
     if (!window) {
       std::cerr << "cannot make a window: " << SDL_GetError() << '\n';
       return 1;
@@ -537,8 +545,10 @@ int run(int argc, char** argv) {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(screen, &info);
+    int output_width = 0;
+    SDL_GetRendererOutputSize(screen, &output_width, nullptr);
     const std::string renderer_name = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name + " at " +
-                                      std::to_string(options.density) + " x";
+                                      std::to_string(output_width / Game::WIDTH) + " x";
     benchmark::AddCustomContext("renderer", renderer_name);
     benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
 

@@ -5,16 +5,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "desktop_scale.h"
 #include "failure_report.h"
 #include "game.h"
 #include "scale_watch.h"
 #include "startup.h"
+#include "title_bar_mend.h"
 
 namespace {
 
@@ -71,13 +74,20 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 }
 
 // Leaves SDL to choose among its drivers, less the windowing systems that
-// are plainly absent; a choice made in SDL_VIDEODRIVER is SDL's to honour.
+// are plainly absent, with Wayland first; a choice made in SDL_VIDEODRIVER
+// is SDL's to honour.
 void choose_video_drivers(const std::vector<std::string>& requested) {
   std::vector<std::string> drivers;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) drivers.emplace_back(SDL_GetVideoDriver(i));
   if (requested.empty()) {
     for (const auto& system : windowing_systems()) {
       if (!system.missing.empty()) std::erase(drivers, system.driver);
+    }
+    // SDL 2 tries X11 first: on a Wayland desktop that is a window through
+    // Xwayland, stretched as a bitmap at any scale but 1. SDL 3 tries
+    // Wayland first, as here; X11 stays for where it does not start.
+    if (const auto wayland = std::ranges::find(drivers, "wayland"); wayland != drivers.end()) {
+      std::rotate(drivers.begin(), wayland, std::next(wayland));
     }
   } else {
     drivers = requested;
@@ -112,16 +122,18 @@ int play() {
   SystemClock time;
   EngineRandom random(std::random_device{}());
 
+  const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI, desktop_scale());
   // A driver that draws nowhere has no OpenGL worth asking about.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && !is_headless(driver)) {
-    prefer_software_drawing_without_a_gpu();
+    prefer_software_drawing_without_a_gpu(window.get());
   }
-  const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI);
   const RendererPtr screen = open_renderer(window.get());
 
   Game game(screen.get(), time, random, std::cout);
   ScaleWatch scale;
+  TitleBarMend title_bar(window.get());
   while (game.run) {
+    title_bar.mend();
     if (scale.changed()) game.take_art_for_scale();
     game.frame();
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -22,15 +23,26 @@ namespace {
   throw GameError(what + ": " + reason);
 }
 
+// SDL 2's software renderer draws a window in its points (the size of its
+// surface): where a window has more pixels than points (Wayland at 2 x) it
+// would draw the picture at 1 x.
+bool has_more_pixels_than_points(SDL_Window* window) {
+  int points = 0;
+  int pixels = 0;
+  SDL_GetWindowSize(window, &points, nullptr);
+  SDL_GetWindowSizeInPixels(window, &pixels, nullptr);
+  return pixels > points;
+}
+
 }  // namespace
 
 MediaLayer::MediaLayer() {
   // Windows stretches the window of a program that does not say it draws at
   // its display's density as a bitmap, which blurs it. The game says so, for
-  // each monitor, and has its window's size in points: 600 x 750 points are
-  // 1200 x 1500 pixels at 200 %. Other systems have no such hints.
+  // each monitor, and sizes its window in pixels, as on X11 (SDL's DPI
+  // scaling stays off): in points, SDL's software renderer would draw only
+  // the window's top-left 600 x 750 pixels. Other systems have no such hints.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) fail_with_sdl_error("SDL_Init");
   // Video is started on its own: started together, a driver's failure to
   // start is reported as the shutdown's "not initialized".
@@ -52,9 +64,10 @@ void move_to_executable_directory() {
   std::filesystem::current_path(path_from_utf8(base.get()));
 }
 
-WindowPtr open_window(Uint32 flags) {
-  WindowPtr window(SDL_CreateWindow(window_caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Game::WIDTH,
-                                    Game::HEIGHT, flags));
+WindowPtr open_window(Uint32 flags, double scale) {
+  const auto scaled = [scale](int side) { return static_cast<int>(std::lround(side * scale)); };
+  WindowPtr window(SDL_CreateWindow(window_caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    scaled(Game::WIDTH), scaled(Game::HEIGHT), flags));
   if (!window) fail_with_sdl_error("SDL_CreateWindow");
   return window;
 }
@@ -92,9 +105,10 @@ std::optional<std::string> opengl_renderer_name() {
   return std::string(reinterpret_cast<const char*>(name));
 }
 
-void prefer_software_drawing_without_a_gpu() {
+void prefer_software_drawing_without_a_gpu(SDL_Window* window) {
   // A renderer asked for by name is not second-guessed, nor probed for.
   if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return;
+  if (has_more_pixels_than_points(window)) return;
   const auto name = opengl_renderer_name();
   if (!name || !is_software_rasterizer(*name)) return;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");

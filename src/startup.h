@@ -28,10 +28,11 @@ void print_working_directory();
 // Assets live beside the executable, wherever the game was started from.
 void move_to_executable_directory();
 
-// The game's window, 600 x 750 in the display's points, with its caption;
-// SDL_WINDOW_ALLOW_HIGHDPI in `flags` for as many pixels as the display has
-// in them (a scaled Wayland output, or Windows at 150 %).
-WindowPtr open_window(Uint32 flags = 0);
+// The game's window, 600 x 750 times `scale` in the display's points (the
+// desktop's scale where the points are pixels, as on X11 and Windows), with
+// its caption; SDL_WINDOW_ALLOW_HIGHDPI in `flags` for as many pixels as the
+// display has in them (a scaled Wayland output).
+WindowPtr open_window(Uint32 flags = 0, double scale = 1);
 
 // An accelerated renderer where there is one, and no vsync: the frame
 // limiter alone sets the game's speed. It draws in logical pixels.
@@ -56,6 +57,8 @@ std::optional<std::string> opengl_renderer_name();
 // renderer presenting its picture without GL, for the same picture: the
 // game is then drawn by the latter (SDL_RENDER_DRIVER "software",
 // SDL_FRAMEBUFFER_ACCELERATION off). A renderer named in SDL_RENDER_DRIVER,
-// or a framebuffer setting in the environment, is still SDL's to honour.
-// Decided once, before the window's renderer is opened.
-void prefer_software_drawing_without_a_gpu();
+// or a framebuffer setting in the environment, is still SDL's to honour;
+// and a window with more pixels than points keeps the GPU's renderer, as
+// the software one would draw it at 1 x. Decided once, for the open
+// `window`, before its renderer is opened.
+void prefer_software_drawing_without_a_gpu(SDL_Window* window);

@@ -17,9 +17,11 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -398,6 +400,12 @@ XvfbServer::XvfbServer(const XvfbOptions& options) {
     fail("Xvfb on " + display_ + " accepts no connection: " + read_file(log));
   }
   XCloseDisplay(probe);
+  if (!options.resources.empty()) {
+    const auto file = logs_.path() / "resources";
+    std::ofstream(file) << options.resources << '\n';
+    const auto merged = run_tool({"xrdb", "-merge", file.string()}, {"DISPLAY=" + display_});
+    if (!merged.status.exited_with(0)) fail("xrdb could not merge the resources: " + merged.errors);
+  }
   if (options.window_manager) start_window_manager(start_timeout);
 }
 
@@ -503,6 +511,41 @@ void Image::save_png(const std::filesystem::path& path) const {
   if (IMG_SavePNG(surface.get(), path.c_str()) != 0) {
     fail("cannot save " + path.string() + ": " + SDL_GetError());
   }
+}
+
+Image Image::load_png(const std::filesystem::path& path) {
+  const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> read(IMG_Load(path.c_str()), &SDL_FreeSurface);
+  if (!read) fail("cannot read " + path.string() + ": " + SDL_GetError());
+  const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> rgb(
+      SDL_ConvertSurfaceFormat(read.get(), SDL_PIXELFORMAT_RGB888, 0), &SDL_FreeSurface);
+  if (!rgb) fail("cannot convert " + path.string() + ": " + SDL_GetError());
+  Image image(rgb->w, rgb->h);
+  for (int y = 0; y < rgb->h; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch);
+    for (int x = 0; x < rgb->w; ++x) {
+      const auto channel = [p = row[x]](int shift) { return static_cast<std::uint8_t>(p >> shift); };
+      image.set(x, y, {channel(16), channel(8), channel(0)});
+    }
+  }
+  return image;
+}
+
+double fine_detail(const Image& image, Box area) {
+  double sum = 0;
+  int blocks = 0;
+  for (int y = std::max(area.y, 0); y + 1 < std::min(area.y + area.height, image.height()); y += 2) {
+    for (int x = std::max(area.x, 0); x + 1 < std::min(area.x + area.width, image.width()); x += 2) {
+      const std::array<Rgb, 4> block{image.at(x, y), image.at(x + 1, y), image.at(x, y + 1), image.at(x + 1, y + 1)};
+      for (const auto channel : {&Rgb::r, &Rgb::g, &Rgb::b}) {
+        double mean = 0;
+        for (const Rgb& p : block) mean += p.*channel / 4.0;
+        for (const Rgb& p : block) sum += std::abs(p.*channel - mean) / 12.0;
+      }
+      ++blocks;
+    }
+  }
+  return blocks > 0 ? sum / blocks : 0;
 }
 
 PixelSpread spread_of(const Image& image, Box area, const std::function<bool(Rgb)>& wanted) {
@@ -734,6 +777,83 @@ std::optional<Image> wait_for_grab(XClient& x, WindowId window, const std::funct
 
 std::optional<Image> wait_for_game_frame(XClient& x, WindowId window, Milliseconds timeout) {
   return wait_for_grab(x, window, shows_game_frame, timeout);
+}
+
+namespace {
+
+std::string screen_for(int scale, Size size) {
+  return std::to_string(size.width * scale) + "x" + std::to_string(size.height * scale) + "x24";
+}
+
+constexpr const char* weston_socket = "wayland-test";
+
+}  // namespace
+
+WestonServer::WestonServer(int scale, Size size, Milliseconds start_timeout)
+    : x_({.screen = screen_for(scale, size), .start_timeout = start_timeout}) {
+  std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
+  const auto config = runtime_.path() / "weston.ini";
+  std::ofstream(config) << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nbackground-color=0xff"
+                        << std::hex << std::setfill('0') << std::setw(2) << int{background.r} << std::setw(2)
+                        << int{background.g} << std::setw(2) << int{background.b} << "\n";
+  auto environment = clean_environment(x_.display());
+  environment.push_back("XDG_RUNTIME_DIR=" + runtime_.path().string());
+  // --debug lets weston-screenshooter take its pictures.
+  process_.emplace(SpawnOptions{
+      .arguments = {"weston", "--backend=x11-backend.so", "--use-pixman", "--scale=" + std::to_string(scale),
+                    "--width=" + std::to_string(size.width), "--height=" + std::to_string(size.height),
+                    std::string("--socket=") + weston_socket, "--config=" + config.string(), "--debug"},
+      .environment = std::move(environment),
+      .working_directory = runtime_.path(),
+      .stdout_file = runtime_.path() / "weston.log",
+      .stderr_file = runtime_.path() / "weston.err",
+      .inherited_descriptors = {},
+  });
+  // Ready once its shell has drawn the desktop behind the windows.
+  const auto deadline = Clock::now() + start_timeout;
+  for (;;) {
+    if (process_->wait_for_exit(0ms)) fail("weston ended at its start: " + read_file(runtime_.path() / "weston.log"));
+    if (std::filesystem::exists(runtime_.path() / weston_socket)) {
+      try {
+        const Image shot = screenshot();
+        if (shot.at(shot.width() - 1, shot.height() - 1) == background) return;
+      } catch (const std::exception&) {
+        // not serving screenshots yet
+      }
+    }
+    if (Clock::now() >= deadline) {
+      fail("weston showed no desktop within " + std::to_string(start_timeout.count()) +
+           " ms: " + read_file(runtime_.path() / "weston.log"));
+    }
+    sleep_for(100ms);
+  }
+}
+
+WestonServer::~WestonServer() {
+  if (process_) process_->stop(5s);
+}
+
+std::vector<std::string> WestonServer::environment() const {
+  return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), std::string("WAYLAND_DISPLAY=") + weston_socket};
+}
+
+Image WestonServer::screenshot() {
+  const TempDir place;
+  auto environment = clean_environment(std::nullopt);
+  const auto own = this->environment();
+  environment.insert(environment.end(), own.begin(), own.end());
+  ChildProcess shooter(SpawnOptions{.arguments = {"weston-screenshooter"},
+                                    .environment = std::move(environment),
+                                    .working_directory = place.path(),
+                                    .stdout_file = {},
+                                    .stderr_file = place.path() / "stderr",
+                                    .inherited_descriptors = {}});
+  const auto status = shooter.wait_for_exit(20s);
+  if (!status || !status->exited_with(0)) fail("weston-screenshooter failed: " + read_file(place.path() / "stderr"));
+  for (const auto& entry : std::filesystem::directory_iterator(place.path())) {
+    if (entry.path().extension() == ".png") return Image::load_png(entry.path());
+  }
+  fail("weston-screenshooter wrote no picture");
 }
 
 }  // namespace e2e

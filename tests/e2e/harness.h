@@ -115,6 +115,9 @@ struct XvfbOptions {
   // seconds for one on a close when there is none.
   bool window_manager = false;
   Milliseconds start_timeout = 10s;
+  // X resources (as "Xft.dpi: 192"), merged into the server's resource
+  // manager with xrdb as a desktop's session does; none when empty.
+  std::string resources{};
 };
 
 // A virtual X server of its own (Xvfb) on a free display number, ready for
@@ -198,6 +201,8 @@ class Image {
   void set(int x, int y, Rgb colour);
   // Writes a PNG file; throws if it cannot.
   void save_png(const std::filesystem::path& path) const;
+  // Reads one; throws if it cannot.
+  static Image load_png(const std::filesystem::path& path);
   bool operator==(const Image&) const = default;
 
  private:
@@ -222,6 +227,41 @@ struct Size {
   bool operator==(const Size&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Size& size);
+
+// The part of the picture within `area` that one at half its density cannot
+// hold: how far each pixel is from the mean of its 2 x 2 block, on average
+// over the channels. Art drawn at 1 x and stretched has little of it.
+double fine_detail(const Image& image, Box area);
+// The game's field has about 0.8 of it at 2 x with the 2 x art, about 0.5
+// with the 1 x art stretched by linear filtering (and 0 by nearest): above
+// this, it is drawn with the denser art.
+inline constexpr double dense_field_detail = 0.66;
+
+// A Wayland desktop: weston, on an Xvfb of its own through its X11 backend,
+// its output `scale` times `size` in pixels, with a runtime directory of its
+// own and no panel. Stopped on destruction.
+class WestonServer {
+ public:
+  explicit WestonServer(int scale, Size size = {1000, 900}, Milliseconds start_timeout = 10s);
+  ~WestonServer();
+  WestonServer(const WestonServer&) = delete;
+  WestonServer& operator=(const WestonServer&) = delete;
+
+  // For a client: XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
+  [[nodiscard]] std::vector<std::string> environment() const;
+  // The X display weston shows its output on (a client there is no Wayland one).
+  [[nodiscard]] const std::string& x_display() const { return x_.display(); }
+  // The whole output, in its pixels, as weston-screenshooter takes it.
+  Image screenshot();
+
+  // The colour of the desktop behind every window.
+  static constexpr Rgb background{0x10, 0x20, 0x30};
+
+ private:
+  XvfbServer x_;
+  TempDir runtime_;
+  std::optional<ChildProcess> process_;  // declared last: it ends before its folders go
+};
 
 // The WM_NORMAL_HINTS of a window: the sizes a window manager may give it.
 struct SizeHints {

@@ -175,7 +175,7 @@ TEST_F(DebianPackage, NamesItsLibrariesHoldsTheFontLicenceAndStartsOnceUnpacked)
   ASSERT_TRUE(fields.status.exited_with(0)) << fields;
   EXPECT_THAT(fields.output, HasSubstr("Package: mowlark\nVersion: " MOWLARK_VERSION "\nSection: games\n"));
   for (const char* library : {"libc6 (>=", "libstdc++6 (>=", "libsdl2-2.0-0 (>=", "libsdl2-image-2.0-0 (>=",
-                              "libsdl2-ttf-2.0-0 (>="}) {
+                              "libsdl2-ttf-2.0-0 (>=", "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1"}) {
     EXPECT_THAT(fields.output, HasSubstr(library)) << "Depends lacks " << library;
   }
 

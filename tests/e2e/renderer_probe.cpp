@@ -7,14 +7,15 @@
 #include <exception>
 #include <iostream>
 
+#include "desktop_scale.h"
 #include "startup.h"
 
 int main() {
   try {
     const MediaLayer media;
     const auto opengl = opengl_renderer_name();
-    prefer_software_drawing_without_a_gpu();
-    const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI);
+    const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI, desktop_scale());
+    prefer_software_drawing_without_a_gpu(window.get());
     const RendererPtr renderer = open_renderer(window.get());
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer.get(), &info) != 0) fail_with_sdl_error("SDL_GetRendererInfo");

@@ -294,8 +294,20 @@ Image logical_view(const Image& grab, double scale) {
   return view;
 }
 
-// Windows at 150 % and 200 %: Wine's dpi, in a prefix of the test's own.
-class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<int> {
+// Windows at 150 % and 200 % (Wine's dpi, in a prefix of the test's own),
+// drawn by the renderer the game chooses itself (SDL's software one, as
+// Wine's only OpenGL here is Mesa's llvmpipe) and by each one named in
+// SDL_RENDER_DRIVER.
+struct DpiCase {
+  int dpi;
+  std::string renderer;  // empty: the game's own choice
+};
+
+void PrintTo(const DpiCase& row, std::ostream* out) {
+  *out << row.dpi << " dpi, " << (row.renderer.empty() ? "the game's own renderer" : row.renderer);
+}
+
+class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<DpiCase> {
  protected:
   // Tall enough for the 1500-row window under its title bar.
   static void SetUpTestSuite() { start_server({.screen = "1600x1700x24", .window_manager = true}); }
@@ -307,7 +319,7 @@ class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<int> {
     // takes Wine half a minute.
     fs::copy(MOWLARK_WINE_PREFIX, prefix_.path() / "wine", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     const auto set = run_tool({"wine", "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
-                               "REG_DWORD", "/d", std::to_string(GetParam()), "/f"},
+                               "REG_DWORD", "/d", std::to_string(GetParam().dpi), "/f"},
                               environment());
     ASSERT_TRUE(set.status.exited_with(0)) << set;
     run_tool({"wineserver", "--wait"}, environment());
@@ -338,15 +350,13 @@ class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<int> {
     }
   }
 
-  // SDL's software renderer draws into the window's surface, which SDL 2.26
-  // makes at the window's size in points, not in pixels: the density needs
-  // a renderer of the GPU's, Direct3D, which Windows gives the game by default.
   [[nodiscard]] std::vector<std::string> environment() const {
     auto environment = wine_environment(prefix_.path() / "wine");
-    std::ranges::replace(environment, std::string("SDL_RENDER_DRIVER=software"), std::string("SDL_RENDER_DRIVER=direct3d"));
+    std::erase(environment, std::string("SDL_RENDER_DRIVER=software"));
+    if (!GetParam().renderer.empty()) environment.push_back("SDL_RENDER_DRIVER=" + GetParam().renderer);
     return environment;
   }
-  [[nodiscard]] double scale() const { return GetParam() / 96.0; }
+  [[nodiscard]] double scale() const { return GetParam().dpi / 96.0; }
 
   TempDir place_;
   TempDir prefix_;
@@ -367,7 +377,8 @@ TEST_P(WineGameAtDpi, OpensItsWindowAtTheDisplaysScaleFilledByTheFrameAndSteersT
   x().focus(*window);
   const auto frame = wait_for_game_frame(x(), *window, 10s);
   ASSERT_TRUE(frame) << describe(*game_);
-  const std::string name = "wine-" + std::to_string(GetParam()) + "dpi";
+  const std::string name = "wine-" + std::to_string(GetParam().dpi) + "dpi-" +
+                           (GetParam().renderer.empty() ? "own-choice" : GetParam().renderer);
   frame->save_png(build_directory() / "e2e-screenshots" / (name + "-first-frame.png"));
 
   // The picture fills the window: the strip down its left, the lawn to its
@@ -380,6 +391,9 @@ TEST_P(WineGameAtDpi, OpensItsWindowAtTheDisplaysScaleFilledByTheFrameAndSteersT
       << "see " << name << "-first-frame.png";
   const Box far_corner{expected.width - 150, expected.height - 150, 150, 150};
   EXPECT_GT(spread_of(*frame, far_corner, is_lawn).count, 150 * 150 * 8 / 10) << "see " << name << "-first-frame.png";
+  const Box field{at_scale(strip_width + 10), at_scale(field_top), at_scale(480), at_scale(500)};
+  EXPECT_GT(fine_detail(*frame, field), dense_field_detail)
+      << "drawn with the 1 x art: see " << name << "-first-frame.png";
 
   // Held until the mower stops, each key takes it to its bound. On a
   // loaded machine Wine draws so large a window below the game's frame rate,
@@ -396,8 +410,13 @@ TEST_P(WineGameAtDpi, OpensItsWindowAtTheDisplaysScaleFilledByTheFrameAndSteersT
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowsScales, WineGameAtDpi, testing::Values(144, 192),
-                         [](const testing::TestParamInfo<int>& scale) { return std::to_string(scale.param) + "dpi"; });
+INSTANTIATE_TEST_SUITE_P(WindowsScales, WineGameAtDpi,
+                         testing::Values(DpiCase{144, ""}, DpiCase{192, ""}, DpiCase{144, "software"},
+                                         DpiCase{192, "software"}, DpiCase{192, "direct3d"}, DpiCase{192, "opengl"}),
+                         [](const testing::TestParamInfo<DpiCase>& row) {
+                           return std::to_string(row.param.dpi) + "dpi" +
+                                  (row.param.renderer.empty() ? "OwnChoice" : row.param.renderer);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -1,0 +1,254 @@
+// The game's window at the desktop's scale, filled by its picture drawn at
+// that density: X11 desktops that say their scale in Xft.dpi or GDK_SCALE,
+// and a Wayland desktop (weston) at 1 x and 2 x with an X11 display beside
+// it, as GNOME's session has, where the game takes Wayland unless told.
+// No compositor here offers 1.5 x: weston scales by whole numbers, and
+// sway will not run as root; X11 at 144 dpi stands for it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bot.h"
+#include "harness.h"
+#include "xvfb_fixture.h"
+
+namespace e2e {
+namespace {
+
+bool is_lawn(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 40; }
+
+Size scaled(Size size, double scale) {
+  return {static_cast<int>(std::lround(size.width * scale)), static_cast<int>(std::lround(size.height * scale))};
+}
+
+// The game's frame, `scale` times 600 x 750 in `frame`'s pixels from its
+// top-left corner: the strip's grey down its left, the lawn to its far
+// corner and, above 1 x, the fine detail of the denser art.
+void expect_filled_at_density(const Image& frame, Box game, double scale, const std::string& picture) {
+  const auto at = [scale](int logical) { return static_cast<int>(logical * scale); };
+  // Right of where the stack's arrows (64 wide) fall, inside the strip.
+  const Box strip{game.x + at(66), game.y + at(field_top), at(strip_width) - at(66) - 1, at(400)};
+  EXPECT_EQ(spread_of(frame, strip, [](Rgb c) { return c == strip_grey; }).count, strip.width * strip.height)
+      << "see " << picture;
+  const Box far_corner{game.x + game.width - at(60), game.y + game.height - at(60), at(60), at(60)};
+  EXPECT_GT(spread_of(frame, far_corner, is_lawn).count, far_corner.width * far_corner.height * 8 / 10)
+      << "the frame does not reach the window's far corner: see " << picture;
+  if (scale > 1) {
+    const Box field{game.x + at(strip_width + 10), game.y + at(field_top), at(480), at(500)};
+    EXPECT_GT(fine_detail(frame, field), dense_field_detail) << "the field is drawn with the 1 x art: see " << picture;
+  }
+}
+
+// X11 desktops: the window at 600 x 750 times the scale their settings say,
+// fixed at that size, and filled at that density.
+class X11Scale : public XvfbTest {
+ protected:
+  void expect_window_at(double scale, const std::string& name, const std::vector<std::string>& environment = {}) {
+    auto game = GameProcess({.environment = environment, .display = display()});
+    const auto window = window_of(game);
+    ASSERT_TRUE(window) << describe(game);
+    const Size expected = scaled(game_window, scale);
+    EXPECT_EQ(x().size_of(*window), expected);
+    const SizeHints hints = x().size_hints_of(*window);
+    ASSERT_TRUE(hints.minimum && hints.maximum) << "the window leaves its size to the window manager";
+    EXPECT_EQ(*hints.minimum, expected);
+    EXPECT_EQ(*hints.maximum, expected);
+    const auto frame = wait_for_game_frame(x(), *window, 10s);
+    ASSERT_TRUE(frame) << describe(game);
+    const std::string picture = "x11-" + name + ".png";
+    frame->save_png(build_directory() / "e2e-screenshots" / picture);
+    ASSERT_EQ(frame->width(), expected.width);
+    expect_filled_at_density(*frame, {0, 0, expected.width, expected.height}, scale, picture);
+  }
+};
+
+constexpr const char* big_screen = "1600x1700x24";
+
+class X11AtXftDpi192 : public X11Scale {
+ protected:
+  static void SetUpTestSuite() { start_server({.screen = big_screen, .resources = "Xft.dpi: 192"}); }
+};
+TEST_F(X11AtXftDpi192, OpensAt1200By1500WithTheDenseArt) { expect_window_at(2, "xft-dpi-192"); }
+// GDK_SCALE wins over Xft.dpi, as in GTK.
+TEST_F(X11AtXftDpi192, WithGdkScaleOneOpensAt600By750) { expect_window_at(1, "gdk-scale-1", {"GDK_SCALE=1"}); }
+
+class X11AtXftDpi144 : public X11Scale {
+ protected:
+  static void SetUpTestSuite() { start_server({.screen = big_screen, .resources = "Xft.dpi: 144"}); }
+};
+TEST_F(X11AtXftDpi144, OpensAt900By1125WithTheDenseArt) { expect_window_at(1.5, "xft-dpi-144"); }
+
+class X11AtXftDpi96 : public X11Scale {
+ protected:
+  static void SetUpTestSuite() { start_server({.screen = big_screen, .resources = "Xft.dpi: 96"}); }
+};
+TEST_F(X11AtXftDpi96, OpensAt600By750) { expect_window_at(1, "xft-dpi-96"); }
+TEST_F(X11AtXftDpi96, WithGdkScaleTwoOpensAt1200By1500WithTheDenseArt) {
+  expect_window_at(2, "gdk-scale-2", {"GDK_SCALE=2"});
+}
+
+// Where, in a screenshot of the desktop, the game's frame is: its strip's
+// grey (the rows with a run of it, from their left end: a stray grey pixel
+// of the pointer's is no run), to the lawn's rightmost pixels.
+std::optional<Box> find_game(const Image& shot) {
+  constexpr int run = 16;
+  std::optional<int> left;
+  std::optional<int> top;
+  int bottom = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0, length = 0; x < shot.width(); ++x) {
+      length = shot.at(x, y) == strip_grey ? length + 1 : 0;
+      if (length == run) {
+        left = std::min(left.value_or(x), x - run + 1);
+        top = top.value_or(y);
+        bottom = y;
+        break;
+      }
+    }
+  }
+  if (!left) return std::nullopt;
+  const PixelSpread lawn = spread_of(shot, {*left, *top, shot.width() - *left, bottom - *top + 1}, is_lawn);
+  if (lawn.count == 0) return std::nullopt;
+  return Box{*left, *top, lawn.bounds.x + lawn.bounds.width - *left, bottom - *top + 1};
+}
+
+// What is wrong with the title bar above the frame `game` (nothing when it
+// is whole, as libdecor draws it): across the whole width of the window,
+// its caption in the middle and its buttons at the right, light on dark
+// or, unfocused, grey on grey.
+std::string title_bar_fault(const Image& shot, Box game, int scale) {
+  int height = 0;
+  while (height < 60 * scale && game.y - height - 1 >= 0 &&
+         shot.at(game.x + 2, game.y - height - 1) != WestonServer::background) {
+    ++height;
+  }
+  if (height < 16 * scale) return "no title bar above the window";
+  const int middle = game.y - height / 2;
+  const auto in_bar = [](Rgb c) { return c != WestonServer::background; };
+  if (spread_of(shot, {game.x, middle, game.width, 1}, in_bar).count != game.width) {
+    return "the title bar does not span the window";
+  }
+  const Rgb bar = shot.at(game.x + 2, middle);
+  const auto drawn_on_bar = [bar](Rgb c) { return std::abs((c.r + c.g + c.b) - (bar.r + bar.g + bar.b)) > 3 * 50; };
+  const Box top{game.x, game.y - height, game.width, height};
+  const auto drawn_in = [&](int from, int width) {
+    return spread_of(shot, {from, top.y, width, top.height}, drawn_on_bar).count >= 20 * scale * scale;
+  };
+  if (!drawn_in(top.x + top.width / 3, top.width / 3)) return "no caption in the title bar";
+  if (!drawn_in(top.x + top.width * 4 / 5, top.width / 5)) return "no buttons at the title bar's right";
+  const int cut = top.x + top.width / 2;  // where a bar drawn at half the scale ends
+  const auto differs_across_cut = [&](int y) { return shot.at(cut - 2, y) != shot.at(cut + 2, y); };
+  if (differs_across_cut(middle) && differs_across_cut(top.y + 1)) {
+    return "the title bar is two bars, its left half drawn at another scale";
+  }
+  return "";
+}
+
+class WaylandDesktop : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    try {
+      weston_.emplace(GetParam());
+    } catch (const std::exception& error) {
+      FAIL() << "no weston: " << error.what();
+    }
+  }
+  [[nodiscard]] int scale() const { return GetParam(); }
+  [[nodiscard]] std::string name(const std::string& what) const {
+    return "wayland-" + std::to_string(scale()) + "x-" + what + ".png";
+  }
+
+  // The game, with DISPLAY set to the X11 display beside weston's.
+  GameProcess start_game(std::vector<std::string> environment = {}) {
+    const auto own = weston_->environment();
+    environment.insert(environment.end(), own.begin(), own.end());
+    return GameProcess({.environment = environment, .runtime_directory = false, .display = weston_->x_display()});
+  }
+
+  // A screenshot once the game's frame shows whole in it, under a whole
+  // title bar where `with_title_bar`, with where the frame is; the last
+  // one taken when that does not come within `timeout`.
+  std::pair<Image, std::optional<Box>> wait_for_game(Milliseconds timeout, bool with_title_bar = false) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      Image shot = weston_->screenshot();
+      const auto game = find_game(shot);
+      const bool whole = game && game->height >= game_window.height * scale() - 2;
+      if ((whole && (!with_title_bar || title_bar_fault(shot, *game, scale()).empty())) ||
+          std::chrono::steady_clock::now() >= deadline) {
+        return {std::move(shot), game};
+      }
+      sleep_for(100ms);
+    }
+  }
+
+  void expect_game_window_filled(GameProcess& game, const std::string& picture) {
+    auto [shot, found] = wait_for_game(10s);
+    shot.save_png(build_directory() / "e2e-screenshots" / picture);
+    ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(game);
+    const Size expected = scaled(game_window, scale());
+    EXPECT_NEAR(found->width, expected.width, 2) << "see " << picture;
+    EXPECT_NEAR(found->height, expected.height, 2) << "see " << picture;
+    expect_filled_at_density(shot, *found, scale(), picture);
+  }
+
+  std::optional<WestonServer> weston_;
+};
+
+TEST_P(WaylandDesktop, TheGameTakesWaylandBeforeX11AndFillsItsWindowAtTheOutputsDensity) {
+  auto game = start_game();
+  expect_game_window_filled(game, name("first-frame"));
+  XClient x(weston_->x_display());
+  EXPECT_FALSE(x.wait_for_window(game_caption, game.pid(), 0ms)) << "the game opened an X11 window";
+}
+
+// libdecor's, with its caption and buttons, which the game's window needs
+// to be moved and closed where the compositor draws no bar (weston, GNOME).
+// Debian 12's draws it whole, then at times cut in half for good: it must
+// stay whole.
+TEST_P(WaylandDesktop, TheTitleBarIsWholeAndStaysWhole) {
+  auto game = start_game();
+  auto [shot, found] = wait_for_game(10s, true);
+  const std::string picture = name("title-bar");
+  shot.save_png(build_directory() / "e2e-screenshots" / picture);
+  ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(game);
+  ASSERT_EQ(title_bar_fault(shot, *found, scale()), "") << "see " << picture;
+  const auto until = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < until) {
+    const Image later = weston_->screenshot();
+    const std::string fault = title_bar_fault(later, *found, scale());
+    if (!fault.empty()) {
+      later.save_png(build_directory() / "e2e-screenshots" / picture);
+      FAIL() << fault << " a moment after it was whole: see " << picture;
+    }
+  }
+}
+
+// Where SDL's software renderer is named, it draws at 1 x, and still fills.
+TEST_P(WaylandDesktop, TheSoftwareRendererNamedFillsTheWindow) {
+  auto game = start_game({"SDL_RENDER_DRIVER=software"});
+  auto [shot, found] = wait_for_game(10s);
+  const std::string picture = name("software");
+  shot.save_png(build_directory() / "e2e-screenshots" / picture);
+  ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(game);
+  const Size expected = scaled(game_window, scale());
+  EXPECT_NEAR(found->width, expected.width, 2) << "see " << picture;
+  EXPECT_NEAR(found->height, expected.height, 2) << "see " << picture;
+}
+
+TEST_P(WaylandDesktop, SdlVideoDriverX11GivesAnX11Window) {
+  auto game = start_game({"SDL_VIDEODRIVER=x11"});
+  XClient x(weston_->x_display());
+  EXPECT_TRUE(x.wait_for_window(game_caption, game.pid(), 10s)) << describe(game);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WaylandDesktop, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& scale) { return std::to_string(scale.param) + "x"; });
+
+}  // namespace
+}  // namespace e2e
