@@ -25,6 +25,21 @@ foreach(size ${ICON_SIZES})
   list(APPEND icons ${PAGE}/icons/${size}.png)
 endforeach()
 
+# emscripten's packer names each package with a random identifier, which
+# only its cache in the browser (not used here) reads: the package's digest
+# stands in for it, so that the same pictures make the same loader.
+function(name_package_by_content loader package)
+  file(SHA256 ${package} digest)
+  string(REGEX REPLACE "^(........)(....)(....)(....)(............).*$" "\\1-\\2-\\3-\\4-\\5" uuid ${digest})
+  file(READ ${loader} text)
+  string(REGEX REPLACE "\"package_uuid\": ?\"[0-9a-f-]+\"" "\"package_uuid\":\"${uuid}\"" named "${text}")
+  if(NOT named STREQUAL text)
+    file(WRITE ${loader} "${named}")
+  endif()
+endfunction()
+name_package_by_content(${PAGE}/mowlark.js ${PAGE}/mowlark.data)
+name_package_by_content(${PAGE}/mowlark-2x.js ${PAGE}/mowlark-2x.data)
+
 # The files the worker keeps (its list of `files`), the page and worker as written.
 set(digests "")
 foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
