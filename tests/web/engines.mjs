@@ -99,11 +99,15 @@ function listenTo(page, log) {
 
 async function startChromium({ modules, executable }) {
   const { chromium } = createRequire(path.resolve(modules, "playwright-core", "package.json"))("playwright-core");
-  // What the browser writes, as playwright's log of it keeps it.
-  const output = outputKeeper();
-  const logger = { isEnabled: (name) => name === "browser", log: (name, severity, message) => output.add(message) };
+  // What each browser writes goes to a file of its own, read by log().
+  const logFolder = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-chromium-log-"));
+  const logFiles = [];
+  const logTo = () => {
+    logFiles.push(path.join(logFolder, `${logFiles.length}.log`));
+    return [...CHROMIUM_ARGS, "--enable-logging", `--log-file=${logFiles.at(-1)}`];
+  };
   // With playwright's own fresh profile in a temporary folder.
-  const browser = await chromium.launch({ executablePath: executable, args: CHROMIUM_ARGS, logger });
+  const browser = await chromium.launch({ executablePath: executable, args: logTo() });
 
   // A context: a desktop window, or a phone's touch screen, or with
   // `persistent` a browser of its own on a profile of its own, which is what
@@ -115,7 +119,7 @@ async function startChromium({ modules, executable }) {
     if (!screen.persistent) return { context: await browser.newContext({ viewport, ...phone }), done: () => {} };
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-profile-"));
     const context = await chromium.launchPersistentContext(profile, {
-      executablePath: executable, args: CHROMIUM_ARGS, logger, viewport, ...phone,
+      executablePath: executable, args: logTo(), viewport, ...phone,
     });
     return { context, done: () => fs.rmSync(profile, { recursive: true, force: true }) };
   }
@@ -186,8 +190,15 @@ async function startChromium({ modules, executable }) {
       };
       return tab;
     },
-    stop: () => browser.close(),
-    log: () => output.text(),
+    async stop() {
+      await browser.close();
+      fs.rmSync(logFolder, { recursive: true, force: true });
+    },
+    log() {
+      const output = outputKeeper();
+      for (const file of logFiles.filter((each) => fs.existsSync(each))) output.add(fs.readFileSync(file, "utf8"));
+      return output.text();
+    },
   };
 }
 
