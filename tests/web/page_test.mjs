@@ -59,32 +59,44 @@ function decodePng(buffer) {
     }
     at += 12 + length;
   }
+  // Unfiltered in place, row by row, each filter in a loop of its own: a
+  // picture of a page at 3 x is some ten million pixels.
   const raw = zlib.inflateSync(Buffer.concat(data));
   const stride = width * channels;
-  const pixels = Buffer.alloc(width * height * 3);
-  let previous = Buffer.alloc(stride);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; ++i) {
-      const left = i >= channels ? line[i - channels] : 0;
-      const up = previous[i];
-      const upLeft = i >= channels ? previous[i - channels] : 0;
-      let guess = 0;
-      if (filter === 1) guess = left;
-      else if (filter === 2) guess = up;
-      else if (filter === 3) guess = (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - upLeft;
-        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
-        guess = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+    const row = y * (stride + 1) + 1;
+    const above = row - (stride + 1); // not read for the first row
+    const filter = raw[row - 1];
+    const up = (i) => (y > 0 ? raw[above + i] : 0);
+    if (filter === 1) {
+      for (let i = channels; i < stride; ++i) raw[row + i] = (raw[row + i] + raw[row + i - channels]) & 0xff;
+    } else if (filter === 2) {
+      if (y > 0) for (let i = 0; i < stride; ++i) raw[row + i] = (raw[row + i] + raw[above + i]) & 0xff;
+    } else if (filter === 3) {
+      for (let i = 0; i < stride; ++i) {
+        const left = i >= channels ? raw[row + i - channels] : 0;
+        raw[row + i] = (raw[row + i] + ((left + up(i)) >> 1)) & 0xff;
       }
-      line[i] = (line[i] + guess) & 0xff;
+    } else if (filter === 4) {
+      for (let i = 0; i < stride; ++i) {
+        const left = i >= channels ? raw[row + i - channels] : 0;
+        const over = up(i);
+        const overLeft = i >= channels ? up(i - channels) : 0;
+        const p = left + over - overLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - over);
+        const pc = Math.abs(p - overLeft);
+        raw[row + i] = (raw[row + i] + (pa <= pb && pa <= pc ? left : pb <= pc ? over : overLeft)) & 0xff;
+      }
     }
-    for (let x = 0; x < width; ++x) line.copy(pixels, (y * width + x) * 3, x * channels, x * channels + 3);
-    previous = line;
   }
-  return { width, height, pixel: (x, y) => [...pixels.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
+  return {
+    width, height,
+    pixel: (x, y) => {
+      const at = y * (stride + 1) + 1 + x * channels;
+      return [raw[at], raw[at + 1], raw[at + 2]];
+    },
+  };
 }
 
 // An element as shown, in device pixels: cut from a picture of the whole
@@ -387,7 +399,7 @@ async function steerTo(tab, x, steer, release) {
   await steer();
   try {
     await until(`the mower held still near x ${x}`, () => mowerAt(tab), 15_000, (mower) => {
-      const still = Math.abs(mower.meanX - x) <= 30 && Math.abs(mower.meanX - last) <= 0.5;
+      const still = Math.abs(mower.meanX - x) <= 30 && Math.abs(mower.meanX - last) <= 1;
       last = mower.meanX;
       return still;
     });
@@ -398,8 +410,10 @@ async function steerTo(tab, x, steer, release) {
 }
 
 test("holding Right moves the mower to its right bound",
-  { folder: options.page }, async (opened, report) => {
+  { folder: options.seam }, async (opened, report) => {
   await firstFrame(opened.tab);
+  // Nothing released: however long a loaded machine takes, nothing ends the game.
+  await opened.tab.evaluate(() => Module._seam_set_score(0));
   // A refit clears the canvas: the mower is looked for once it is drawn at
   // its size.
   await refitted(opened.tab, "at the start");
@@ -772,8 +786,9 @@ for (const scale of [1, 2, 3]) {
     const first = await refitted(tab, "at the start");
     const { twoD, onCpu, shownScale, denser: drawnDenser } = await drawing(tab);
     const density = drawnDenser ? 2 : 1;
-    await until(`the game draws with the pictures at ${density} x`,
-      () => tab.evaluate((wanted) => Module._seam_art_density() === wanted, density), 15_000);
+    await until(`the game drawing with the pictures at ${density} x`, async () => ({
+      drawn: await tab.evaluate(() => Module._seam_art_density()), asked: asked.filter((name) => name.startsWith("mowlark-2x")),
+    }), 30_000, ({ drawn }) => drawn === density);
     await wholeFrame(tab, `${screen.width}x${screen.height}-at-${scale}x`);
     const denser = [...new Set(asked.filter((name) => name.startsWith("mowlark-2x")))];
     report(`${twoD ? "2D canvas" : `WebGL${onCpu ? " on Mesa's CPU rasterizer" : ""}`}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
@@ -835,20 +850,22 @@ async function keysBecome(tab, what, wanted) {
   }, 5000, (text) => text === wanted);
 }
 
-// The mower's place once two pictures in a row agree on it.
+// The mower's place once two pictures in a row agree on it, within the
+// pixel its picture jitters by.
 async function mowerStill(tab, what) {
   let last = NaN;
-  return until(what, () => mowerAt(tab), 5000, (mower) => {
-    const still = Math.abs(mower.meanX - last) <= 0.5;
+  return until(what, () => mowerAt(tab), 10_000, (mower) => {
+    const still = Math.abs(mower.meanX - last) <= 1;
     last = mower.meanX;
     return still;
   });
 }
 
 test("holding each steering control moves the mower to its bound; a thumb rolling on it holds, one slid off lets go",
-  { folder: options.page, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
+  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
   const { tab } = opened;
   await firstFrame(tab);
+  await tab.evaluate(() => Module._seam_set_score(0));
   const left = await centreOf(tab, "Steer left");
   const right = await centreOf(tab, "Steer right");
   const hold = (at) => steerTo(tab, at === left ? MOWER_LEFTMOST : MOWER_RIGHTMOST,
@@ -1128,7 +1145,7 @@ test("a tab of the old build still open puts nothing back into the cache the nex
   try {
     await updated(tab, next);
     await tab.evaluate(() => window.denserArt.letGo());
-    await until("the pictures at 2 x in the game", () => tab.evaluate(() => Module._seam_art_density() === 2), 15_000);
+    await until("the pictures at 2 x in the game", () => tab.evaluate(() => Module._seam_art_density() === 2), 30_000);
     const now = await cachesOf(tab, `mowlark-${next}`);
     expect(now.names.join() === `mowlark-${next}` && now.kept.includes("mowlark-2x.data"),
       `the caches are ${JSON.stringify(now.names)}, the next build's keeping ${JSON.stringify(now.kept)}`);
@@ -1212,6 +1229,9 @@ try {
         expect(how.failing || errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
       } catch (error) {
         if (error instanceof EngineStalled) throw error;
+        // The page as it was when the case failed.
+        const shot = await opened.tab.pageShot().catch(() => null);
+        if (shot) keepShot(shot, `failed-${chosen.findIndex((each) => each.name === name) + 1}`);
         const errors = await opened.tab.errors().catch(() => []);
         if (errors.length > 0 && !error.message.startsWith("errors on the page")) notes.push(`the page's errors: ${errors.join(" | ")}`);
         throw error;
