@@ -363,7 +363,7 @@ async function startWebKitDriver(webdriver, scale, output) {
   };
 }
 
-async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }) {
+async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }, say) {
   const need = createRequire(path.resolve(modules, "selenium-webdriver", "package.json"));
   const { Builder, By, Key } = need("selenium-webdriver");
   // A driver for each scale a case asks for, started when first asked for
@@ -475,8 +475,21 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
     narrowest: WEBKIT_NARROWEST,
     preparesInPage: false,
     async open(screen = DESKTOP) {
-      const { server } = await driverFor(screen.scale ?? 1);
-      const driver = await new Builder().usingServer(server).withCapabilities(capabilities).build();
+      const scale = screen.scale ?? 1;
+      // A MiniBrowser that cannot start (once: it could not open its X
+      // display) leaves the driver's new session unanswered for good: that
+      // driver is ended, and the browser started once more under a new one.
+      const session = async () => within("WebKitWebDriver's new session",
+        new Builder().usingServer((await driverFor(scale)).server).withCapabilities(capabilities).build(), 15_000);
+      let driver;
+      try {
+        driver = await session();
+      } catch (error) {
+        say(`MiniBrowser did not start (${error.message}); starting it once more`);
+        (await drivers.get(scale)).kill();
+        drivers.delete(scale);
+        driver = await session();
+      }
       sessions.add(driver);
       version ||= (await driver.getCapabilities()).get("browserVersion");
       const tab = tabOf(driver, await driver.getWindowHandle(), { lines: [], errors: [] });
@@ -551,7 +564,7 @@ const starters = { chromium: startChromium, firefox: startFirefox, webkit: start
 // started once more, and `say` told why.
 export async function startEngine(name, options, say) {
   const start = async () => {
-    const engine = await within(`starting ${name}`, starters[name](options));
+    const engine = await within(`starting ${name}`, starters[name](options, say));
     await within(`${name}'s first session`, engine.ready?.());
     return engine;
   };
