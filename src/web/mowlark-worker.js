@@ -3,7 +3,9 @@
 // plays again with no network. The build writes its name in below, so every
 // new build is a new worker: the browser installs it in the background, it
 // takes over at once and deletes the old build's files, and the next opening
-// of the page is the new build.
+// of the page is the new build. Once it runs, the worker alone writes its
+// cache: a tab of an older build still open must not put that build's files
+// back after the new worker deleted them, where nothing would delete them.
 "use strict";
 
 const build = "@MOWLARK_BUILD@";
@@ -47,12 +49,35 @@ self.addEventListener("install", (event) => {
   })());
 });
 
+// Deletes every build's cache but this one's.
+async function sweep() {
+  for (const name of await caches.keys()) {
+    if (name.startsWith("mowlark-") && name !== cacheName) await caches.delete(name);
+  }
+}
+
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith("mowlark-") && name !== cacheName) await caches.delete(name);
-    }
+    await sweep();
     await self.clients.claim();
+  })());
+});
+
+// What a page of this build fetched without the worker, to keep: the
+// pictures at 2 x, fetched before the worker took the page over. A page of
+// another build is not this build's to keep. Told by a page, the worker in
+// charge also sweeps again: a page opened before it hands its first
+// download to its own build's cache, and that may land after the sweep
+// above. A worker still to take over leaves that to its own activation.
+self.addEventListener("message", (event) => {
+  const { build: from, keep = [] } = event.data ?? {};
+  event.waitUntil((async () => {
+    if (from === build && keep.length > 0) {
+      const cache = await caches.open(cacheName);
+      await Promise.all(keep.map(([name, bytes, type]) => cache.put(address(name),
+        new Response(bytes, { headers: { "Content-Type": type, "Content-Length": String(bytes.byteLength) } }))));
+    }
+    if (!self.registration.installing && !self.registration.waiting) await sweep();
   })());
 });
 

@@ -17,6 +17,10 @@
 // (as a background tab is hidden), lines() and errors() (what the page wrote
 // to its console), close(); where the engine can, touch(type, fingers) and
 // manifest().
+//
+// Every call to an engine or a tab has a time limit: one that gets no answer
+// within it fails with EngineStalled, which names the call, and
+// engine.log() keeps the end of what the browser and its driver wrote.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -25,6 +29,47 @@ import os from "node:os";
 import path from "node:path";
 
 export const ENGINES = ["chromium", "firefox", "webkit"];
+
+// An engine or its driver that gave no answer to a call in time.
+export class EngineStalled extends Error {}
+
+// The longest any one call may take: the longest waits a case asks of a page
+// in one call are a few seconds, and a page's load on a loaded machine some
+// ten (ctest allows the whole test 600 s).
+const CALL_LIMIT_MS = 45_000;
+
+function within(what, promise, limit = CALL_LIMIT_MS) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new EngineStalled(`${what} had no answer within ${limit / 1000} s`)), limit);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// The object with each of its methods under the time limit, named `label`
+// and the method's; a tab it returns is guarded the same way.
+function guarded(label, object) {
+  const guardedObject = {};
+  for (const [name, value] of Object.entries(object)) {
+    guardedObject[name] = typeof value !== "function" ? value : async (...args) => {
+      const result = await within(`${label}.${name}`, value.apply(object, args));
+      return name === "open" || name === "newTab" ? guarded("tab", result) : result;
+    };
+  }
+  return guardedObject;
+}
+
+// The last lines a browser or its driver wrote, for engine.log().
+function outputKeeper(most = 400) {
+  const lines = [];
+  return {
+    add(text) {
+      for (const line of String(text).split("\n")) if (line) lines.push(line);
+      lines.splice(0, Math.max(0, lines.length - most));
+    },
+    text: () => lines.join("\n"),
+  };
+}
 
 // The desktop window a case has when it names no screen.
 export const DESKTOP = { width: 800, height: 950 };
@@ -54,8 +99,15 @@ function listenTo(page, log) {
 
 async function startChromium({ modules, executable }) {
   const { chromium } = createRequire(path.resolve(modules, "playwright-core", "package.json"))("playwright-core");
+  // What each browser writes goes to a file of its own, read by log().
+  const logFolder = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-chromium-log-"));
+  const logFiles = [];
+  const logTo = () => {
+    logFiles.push(path.join(logFolder, `${logFiles.length}.log`));
+    return [...CHROMIUM_ARGS, "--enable-logging", `--log-file=${logFiles.at(-1)}`];
+  };
   // With playwright's own fresh profile in a temporary folder.
-  const browser = await chromium.launch({ executablePath: executable, args: CHROMIUM_ARGS });
+  const browser = await chromium.launch({ executablePath: executable, args: logTo() });
 
   // A context: a desktop window, or a phone's touch screen, or with
   // `persistent` a browser of its own on a profile of its own, which is what
@@ -67,7 +119,7 @@ async function startChromium({ modules, executable }) {
     if (!screen.persistent) return { context: await browser.newContext({ viewport, ...phone }), done: () => {} };
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), "mowlark-profile-"));
     const context = await chromium.launchPersistentContext(profile, {
-      executablePath: executable, args: CHROMIUM_ARGS, viewport, ...phone,
+      executablePath: executable, args: logTo(), viewport, ...phone,
     });
     return { context, done: () => fs.rmSync(profile, { recursive: true, force: true }) };
   }
@@ -138,7 +190,15 @@ async function startChromium({ modules, executable }) {
       };
       return tab;
     },
-    stop: () => browser.close(),
+    async stop() {
+      await browser.close();
+      fs.rmSync(logFolder, { recursive: true, force: true });
+    },
+    log() {
+      const output = outputKeeper();
+      for (const file of logFiles.filter((each) => fs.existsSync(each))) output.add(fs.readFileSync(file, "utf8"));
+      return output.text();
+    },
   };
 }
 
@@ -164,6 +224,7 @@ async function startFirefox({ modules, executable }) {
   // would hide its page.
   let browser = null;
   let browserKind = "";
+  const output = outputKeeper();
   const browserFor = async (coarse, scale = 1) => {
     const kind = `${coarse} ${scale}`;
     if (browser && browserKind === kind) return browser;
@@ -178,6 +239,7 @@ async function startFirefox({ modules, executable }) {
       },
     });
     browserKind = kind;
+    for (const stream of [browser.process()?.stdout, browser.process()?.stderr]) stream?.on("data", output.add);
     return browser;
   };
   const version = (await (await browserFor(false)).version()).replace(/^firefox\//, "");
@@ -221,6 +283,8 @@ async function startFirefox({ modules, executable }) {
       touch: NO_TOUCH_INPUT,
       install: NO_INSTALL,
       ...(withDisplay ? {} : { webgl: "headless, with no display, Firefox has no WebGL" }),
+      denser: withDisplay ? "its WebGL is Mesa's CPU rasterizer, on which the game keeps to the pictures at 1 x"
+        : "with no WebGL the game keeps to the pictures at 1 x",
     },
     preparesInPage: true,
     async open(screen = DESKTOP) {
@@ -234,6 +298,8 @@ async function startFirefox({ modules, executable }) {
       return tab;
     },
     stop: () => browser.close(),
+    kill: () => browser?.process()?.kill("SIGKILL"),
+    log: () => output.text(),
   };
 }
 
@@ -253,13 +319,30 @@ const freePort = () => new Promise((resolve, reject) => {
 // A WebKitWebDriver on a port of its own, and so the MiniBrowsers it starts,
 // at `scale` device pixels to one: WebKitGTK takes its scale from GTK's
 // GDK_SCALE, one whole number for the whole process.
-async function startWebKitDriver(webdriver, scale) {
+// What the driver and its browsers write goes to `output`. The driver leads
+// a process group, its browsers in it, to be ended whole if it stalls.
+async function startWebKitDriver(webdriver, scale, output) {
   const port = await freePort();
   const env = scale === 1 ? process.env : { ...process.env, GDK_SCALE: String(scale) };
-  const driverProcess = spawn(webdriver, [`--port=${port}`, "--host=127.0.0.1"], { env, stdio: ["ignore", "ignore", "pipe"] });
+  const driverProcess = spawn(webdriver, [`--port=${port}`, "--host=127.0.0.1"],
+    { env, stdio: ["ignore", "pipe", "pipe"], detached: true });
   let driverLog = "";
-  driverProcess.stderr.on("data", (chunk) => { driverLog += chunk; });
+  for (const stream of [driverProcess.stdout, driverProcess.stderr]) {
+    stream.on("data", (chunk) => {
+      driverLog += chunk;
+      output.add(chunk);
+    });
+  }
   const exited = new Promise((resolve) => driverProcess.on("exit", resolve));
+  const kill = () => {
+    try {
+      process.kill(-driverProcess.pid, "SIGKILL");
+    } catch {
+      // the group has ended already
+    }
+  };
+  // Detached, the group outlives this program unless ended with it.
+  process.on("exit", kill);
   const server = `http://127.0.0.1:${port}`;
   for (let tries = 0; ; ++tries) {
     try {
@@ -276,17 +359,19 @@ async function startWebKitDriver(webdriver, scale) {
       driverProcess.kill();
       await exited;
     },
+    kill,
   };
 }
 
-async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }) {
+async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" }, say) {
   const need = createRequire(path.resolve(modules, "selenium-webdriver", "package.json"));
   const { Builder, By, Key } = need("selenium-webdriver");
   // A driver for each scale a case asks for, started when first asked for
   // and kept: with no session it runs no browser.
   const drivers = new Map();
+  const output = outputKeeper();
   const driverFor = (scale) => {
-    if (!drivers.has(scale)) drivers.set(scale, startWebKitDriver(webdriver, scale));
+    if (!drivers.has(scale)) drivers.set(scale, startWebKitDriver(webdriver, scale, output));
     return drivers.get(scale);
   };
   const capabilities = {
@@ -330,6 +415,14 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
         await window.setRect({ width, height });
         const inner = await tab.evaluate(() => [innerWidth, innerHeight]);
         await window.setRect({ width: 2 * width - inner[0], height: 2 * height - inner[1] });
+        // The page is laid out anew a moment later, on a loaded machine
+        // even after the next page has loaded: waited for here.
+        for (const end = Date.now() + 10_000; ;) {
+          const now = await tab.evaluate(() => [innerWidth, innerHeight]);
+          if (now[0] === width && now[1] === height) break;
+          if (Date.now() > end) throw new Error(`the page is laid out at ${now.join(" x ")}, not ${width} x ${height}`);
+          await new Promise((resolve) => setTimeout(resolve, 50));
+        }
         // A window past the screen's edge is still drawn whole in WebKit's
         // own pictures of it, but no screen would show it so.
         const { outer, screen } = await tab.evaluate(() => ({
@@ -382,8 +475,21 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
     narrowest: WEBKIT_NARROWEST,
     preparesInPage: false,
     async open(screen = DESKTOP) {
-      const { server } = await driverFor(screen.scale ?? 1);
-      const driver = await new Builder().usingServer(server).withCapabilities(capabilities).build();
+      const scale = screen.scale ?? 1;
+      // A MiniBrowser that cannot start (once: it could not open its X
+      // display) leaves the driver's new session unanswered for good: that
+      // driver is ended, and the browser started once more under a new one.
+      const session = async () => within("WebKitWebDriver's new session",
+        new Builder().usingServer((await driverFor(scale)).server).withCapabilities(capabilities).build(), 15_000);
+      let driver;
+      try {
+        driver = await session();
+      } catch (error) {
+        say(`MiniBrowser did not start (${error.message}); starting it once more`);
+        (await drivers.get(scale)).kill();
+        drivers.delete(scale);
+        driver = await session();
+      }
       sessions.add(driver);
       version ||= (await driver.getCapabilities()).get("browserVersion");
       const tab = tabOf(driver, await driver.getWindowHandle(), { lines: [], errors: [] });
@@ -409,6 +515,10 @@ async function startWebKit({ modules, executable, webdriver = "WebKitWebDriver" 
       for (const driver of sessions) await driver.quit().catch(() => {});
       for (const driver of drivers.values()) await (await driver).stop();
     },
+    async kill() {
+      for (const driver of drivers.values()) (await driver).kill();
+    },
+    log: () => output.text(),
   };
 }
 
@@ -450,8 +560,20 @@ export async function startXvfb(program, { width, height }) {
 
 const starters = { chromium: startChromium, firefox: startFirefox, webkit: startWebKit };
 
-export async function startEngine(name, options) {
-  const engine = await starters[name](options);
-  await engine.ready?.();
-  return engine;
+// The engine, its calls under the time limit. One that fails to start is
+// started once more, and `say` told why.
+export async function startEngine(name, options, say) {
+  const start = async () => {
+    const engine = await within(`starting ${name}`, starters[name](options, say));
+    await within(`${name}'s first session`, engine.ready?.());
+    return engine;
+  };
+  let engine;
+  try {
+    engine = await start();
+  } catch (error) {
+    say(`${name} did not start (${error.message}); starting it once more`);
+    engine = await start();
+  }
+  return guarded(name, engine);
 }

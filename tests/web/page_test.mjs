@@ -16,7 +16,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 
 import { serve } from "../../scripts/serve-page.mjs";
-import { DESKTOP, ENGINES, pageRecorder, startEngine, startXvfb } from "./engines.mjs";
+import { DESKTOP, ENGINES, EngineStalled, pageRecorder, startEngine, startXvfb } from "./engines.mjs";
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -59,49 +59,72 @@ function decodePng(buffer) {
     }
     at += 12 + length;
   }
+  // Unfiltered in place, row by row, each filter in a loop of its own: a
+  // picture of a page at 3 x is some ten million pixels.
   const raw = zlib.inflateSync(Buffer.concat(data));
   const stride = width * channels;
-  const pixels = Buffer.alloc(width * height * 3);
-  let previous = Buffer.alloc(stride);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; ++i) {
-      const left = i >= channels ? line[i - channels] : 0;
-      const up = previous[i];
-      const upLeft = i >= channels ? previous[i - channels] : 0;
-      let guess = 0;
-      if (filter === 1) guess = left;
-      else if (filter === 2) guess = up;
-      else if (filter === 3) guess = (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - upLeft;
-        const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
-        guess = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+    const row = y * (stride + 1) + 1;
+    const above = row - (stride + 1); // not read for the first row
+    const filter = raw[row - 1];
+    const up = (i) => (y > 0 ? raw[above + i] : 0);
+    if (filter === 1) {
+      for (let i = channels; i < stride; ++i) raw[row + i] = (raw[row + i] + raw[row + i - channels]) & 0xff;
+    } else if (filter === 2) {
+      if (y > 0) for (let i = 0; i < stride; ++i) raw[row + i] = (raw[row + i] + raw[above + i]) & 0xff;
+    } else if (filter === 3) {
+      for (let i = 0; i < stride; ++i) {
+        const left = i >= channels ? raw[row + i - channels] : 0;
+        raw[row + i] = (raw[row + i] + ((left + up(i)) >> 1)) & 0xff;
       }
-      line[i] = (line[i] + guess) & 0xff;
+    } else if (filter === 4) {
+      for (let i = 0; i < stride; ++i) {
+        const left = i >= channels ? raw[row + i - channels] : 0;
+        const over = up(i);
+        const overLeft = i >= channels ? up(i - channels) : 0;
+        const p = left + over - overLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - over);
+        const pc = Math.abs(p - overLeft);
+        raw[row + i] = (raw[row + i] + (pa <= pb && pa <= pc ? left : pb <= pc ? over : overLeft)) & 0xff;
+      }
     }
-    for (let x = 0; x < width; ++x) line.copy(pixels, (y * width + x) * 3, x * channels, x * channels + 3);
-    previous = line;
   }
-  return { width, height, pixel: (x, y) => [...pixels.subarray((y * width + x) * 3, (y * width + x) * 3 + 3)] };
+  return {
+    width, height,
+    pixel: (x, y) => {
+      const at = y * (stride + 1) + 1 + x * channels;
+      return [raw[at], raw[at + 1], raw[at + 2]];
+    },
+  };
 }
 
 // An element as shown, in device pixels: cut from a picture of the whole
 // page, the same way in every engine (WebKit's own picture of an element
 // misses part of one that is fixed on the page).
+// The element's box is read before and after the picture, and the picture
+// taken again until the two agree: a window still settling into its size
+// (WebKit's, on a loaded machine) would have the element elsewhere.
 async function shotOf(tab, selector) {
-  const page = decodePng(await tab.pageShot());
-  const { box, shown } = await tab.evaluate((query) => {
+  const layout = () => tab.evaluate((query) => {
     const { x, y, width, height } = document.querySelector(query).getBoundingClientRect();
-    return { box: { x, y, width, height }, shown: innerWidth };
+    return { box: { x, y, width, height }, shown: innerWidth, tall: innerHeight };
   }, selector);
+  let png;
+  const { box, shown } = await until(`a picture of the page laid out as before and after it`, async () => {
+    const before = JSON.stringify(await layout());
+    png = await tab.pageShot();
+    const after = await layout();
+    return { ...after, same: JSON.stringify(after) === before };
+  }, 10_000, ({ same }) => same);
+  const page = decodePng(png);
   const scale = page.width / shown;
   const [left, top] = [Math.round(box.x * scale), Math.round(box.y * scale)];
   return {
     width: Math.round(box.width * scale),
     height: Math.round(box.height * scale),
     pixel: (x, y) => page.pixel(left + x, top + y),
+    png,
   };
 }
 
@@ -178,21 +201,31 @@ async function openPage(how) {
   return opened;
 }
 
-// Checks a script in the page until it says true.
-async function until(what, check, timeout) {
+// Reads `read` until `done` says its value is the state waited for, and
+// returns that value; past the deadline, fails naming what it waited for
+// and the last value read. A page between two documents answers nothing:
+// read again, unless the engine itself did not answer (engines.mjs).
+async function until(what, read, timeout, done = Boolean) {
   const end = Date.now() + timeout;
+  let last = "nothing";
   for (;;) {
-    const value = await check().catch(() => false); // a page between two documents answers nothing
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`${what} after ${timeout} ms`);
-    await pause(100);
+    try {
+      const value = await read();
+      if (done(value)) return value;
+      last = JSON.stringify(value);
+    } catch (error) {
+      if (error instanceof EngineStalled) throw error;
+      last = `no answer (${error.message})`;
+    }
+    if (Date.now() > end) throw new Error(`waited ${timeout} ms for ${what}; last seen: ${last}`);
+    await pause(50);
   }
 }
 
 // When the page's first frame was drawn, once the browser has put it on the
 // screen too (Firefox may show it an animation frame later).
 async function firstFrame(tab) {
-  await until("no first frame", () => tab.evaluate(() => performance.getEntriesByName("mowlark-first-frame").length > 0),
+  await until("the first frame", () => tab.evaluate(() => performance.getEntriesByName("mowlark-first-frame").length > 0),
     FIRST_FRAME_TIMEOUT);
   await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   return tab.evaluate(() => performance.getEntriesByName("mowlark-first-frame")[0].startTime);
@@ -214,17 +247,35 @@ const boxOf = async (tab, selector) => {
   return { ...box, right: box.x + box.width, bottom: box.y + box.height };
 };
 
-// The page as shown, kept in the shots folder as ENGINE-NAME.png.
-async function keepShot(tab, name) {
+// A picture of the page, kept in the shots folder as ENGINE-NAME.png.
+function keepShot(png, name) {
   fs.mkdirSync(options.shots, { recursive: true });
-  fs.writeFileSync(path.join(options.shots, `${engine.name}-${name}.png`), await tab.pageShot());
+  fs.writeFileSync(path.join(options.shots, `${engine.name}-${name}.png`), png);
 }
 
-// The canvas as shown, read in its own 600 x 750 pixels whatever its shown size.
+// The canvas as shown, read in its own 600 x 750 pixels whatever its shown
+// size, with the picture of the page it was cut from.
 async function grab(tab) {
   const shot = await shotOf(tab, "#canvas");
   const at = (value, shown, own) => Math.min(shown - 1, Math.floor(((value + 0.5) * shown) / own));
-  return { width: WIDTH, height: HEIGHT, pixel: (x, y) => shot.pixel(at(x, shot.width, WIDTH), at(y, shot.height, HEIGHT)) };
+  return {
+    width: WIDTH, height: HEIGHT, png: shot.png,
+    pixel: (x, y) => shot.pixel(at(x, shot.width, WIDTH), at(y, shot.height, HEIGHT)),
+  };
+}
+
+// The first picture of the canvas that shows a whole frame, kept as `name`:
+// a refit clears the canvas until the game's next frame, and a compositing
+// engine shows that frame a moment later still.
+async function wholeFrame(tab, name) {
+  let frame = null;
+  try {
+    await until("a whole frame on the canvas", async () => wholeFrameFault(frame = await grab(tab)), 5000,
+      (fault) => fault === "");
+  } finally {
+    if (frame) keepShot(frame.png, name);
+  }
+  return frame;
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -232,11 +283,72 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Frames shown and the page's clock, read through the test build's seam.
 const sample = (tab) => tab.evaluate(() => ({ frames: Module._seam_frames_presented(), at: performance.now() }));
 
-async function frameRate(tab, span) {
-  const before = await sample(tab);
-  await pause(span);
-  const after = await sample(tab);
-  return ((after.frames - before.frames) * 1000) / (after.at - before.at);
+// The game's frames a second in each second of `seconds`, counted and
+// timed by the page itself: a loaded machine's round trips are no part of
+// them.
+const frameRates = (tab, seconds) => tab.evaluate(async (count) => {
+  const rates = [];
+  const read = () => ({ frames: Module._seam_frames_presented(), at: performance.now(), game: Module._seam_game_time() });
+  let before = read();
+  while (rates.length < count) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const now = read();
+    rates.push({
+      real: ((now.frames - before.frames) * 1000) / (now.at - before.at),
+      game: ((now.frames - before.frames) * 1000) / (now.game - before.game),
+    });
+    before = now;
+  }
+  return rates;
+}, seconds);
+
+// What is wrong with frame rates (from frameRates) under the frame
+// limiter's rule at `fps`, if anything. A loaded machine makes some frames
+// late, by a fraction of a millisecond or by a stall, and the game then
+// runs the frames it owes (up to 100 ms of them) back to back: so the
+// second nearest to the rule must be within 3 % of its period or 0.3 ms,
+// whichever is more, both in the game's own time and in real time, and
+// none faster than the rule by more than those owed frames. That still
+// tells the rule's 62.5 a second from 60, 333 (3 ms) from 250, and 1000
+// from the 500 or fewer of a period rounded up or a loop held to the
+// browser's timers.
+function ruleFault(rates, fps) {
+  const period = Math.floor(1000 / fps);
+  const leeway = Math.max(period * 0.03, 0.3);
+  const faults = [];
+  for (const time of ["game", "real"]) {
+    const periods = rates.map((rate) => 1000 / rate[time]);
+    const nearest = periods.reduce((best, each) => (Math.abs(each - period) < Math.abs(best - period) ? each : best));
+    if (Math.abs(nearest - period) > leeway) faults.push(`in ${time} time a frame every ${nearest.toFixed(2)} ms at best`);
+    const fastest = Math.min(...periods);
+    if (fastest < period / 1.1) faults.push(`in ${time} time a frame every ${fastest.toFixed(2)} ms in one second`);
+  }
+  return faults.join(", ");
+}
+
+// Frame rates as the cases report them.
+const described = (rates, fps) => `${rates.map(({ real }) => real.toFixed(1)).join(", ")} frames/s ` +
+  `(in the game's time ${rates.map(({ game }) => game.toFixed(1)).join(", ")}), the rule ${ruleRate(fps).toFixed(1)}`;
+
+// What is wrong with the game's frame rate over `seconds`, if anything.
+async function rateFault(tab, fps, seconds) {
+  const rates = await frameRates(tab, seconds);
+  const fault = ruleFault(rates, fps);
+  return { rates, shown: described(rates, fps), fault: fault && `${fault}: ${described(rates, fps)}` };
+}
+
+// What is wrong with the rate `after` a change where the same game ran at
+// `before`: on a loaded machine the game may run short of the rule both
+// before and after (WebKit at 2 x beside two busy cores: 49 frames a second
+// of the rule's 62.5), but the change is not to leave it slower, and the
+// game's own time keeps to the rule.
+function keptUpFault(before, after, fps) {
+  const best = (rates, time) => Math.max(...rates.map((rate) => rate[time]));
+  const faults = [];
+  if (best(after, "real") < Math.min(best(before, "real"), ruleRate(fps)) * 0.9) faults.push("slower than before");
+  const game = ruleFault(after.map(({ game }) => ({ game, real: game })), fps);
+  if (game) faults.push(game);
+  return faults.length ? `${faults.join(", ")}: ${described(after, fps)}, before ${described(before, fps)}` : "";
 }
 
 // The frame rate the frame limiter's rule gives: a period of 1000 / fps whole ms.
@@ -259,70 +371,101 @@ test("the page loads with no page error and writes its start-up lines",
   { folder: options.page }, async (opened, report) => {
   const at = await firstFrame(opened.tab);
   report(`first frame ${Math.round(at)} ms after the page was asked for`);
-  await pause(500);
-  const lines = await opened.tab.lines();
-  expect(lines.length >= 2 && lines[0] === "/" && lines[1] === "/", `start-up lines: ${JSON.stringify(lines)}`);
+  await until("the start-up lines", () => opened.tab.lines(),
+    5000, (lines) => lines.length >= 2 && lines[0] === "/" && lines[1] === "/");
   expect(!(await isShown(opened.tab, "#loading")), "the loading bar still shows");
 });
 
 test("the canvas's backing store fits it, and it shows the field, the strip and the score; frames change",
   { folder: options.page }, async (opened, report) => {
   await firstFrame(opened.tab);
-  await keepShot(opened.tab, `${DESKTOP.width}x${DESKTOP.height}`);
   await refitted(opened.tab, "at the start");
-  const frame = await grab(opened.tab);
-  const fault = wholeFrameFault(frame);
-  expect(!fault, fault);
-  await pause(100);
-  const next = await grab(opened.tab);
-  let differing = 0;
-  for (let y = 100; y < 550; ++y) {
-    for (let x = STRIP_WIDTH; x < WIDTH; ++x) {
-      if (frame.pixel(x, y).some((value, i) => value !== next.pixel(x, y)[i])) ++differing;
-    }
-  }
-  expect(differing > 1000, `only ${differing} field pixels changed between two frames`);
+  const frame = await wholeFrame(opened.tab, `${DESKTOP.width}x${DESKTOP.height}`);
+  await until("more than 1000 field pixels changed since that frame", async () => fieldChanges(frame, await grab(opened.tab)),
+    5000, (count) => count > 1000);
 });
 
 // The mower's red pixels, and where they are.
 const mowerAt = async (tab) =>
   spread(await grab(tab), { x: STRIP_WIDTH, y: 560, width: WIDTH - STRIP_WIDTH, height: HEIGHT - 560 }, isMowerRed);
+// Whether the mower is drawn upright at `x`.
+const mowerIsAt = (x) => (mower) => mower.count > 300 && Math.abs(mower.meanX - x) <= 6;
+// Holds `steer` (a key held or a finger down) until the mower stands still
+// at its bound on that side (turning, its picture is tilted and wider than
+// its box, its mean some 20 px off the box's), lets go (`release`), and
+// waits for it to go straight there, at `x`.
+async function steerTo(tab, x, steer, release) {
+  let last = NaN;
+  await steer();
+  try {
+    await until(`the mower held still near x ${x}`, () => mowerAt(tab), 15_000, (mower) => {
+      const still = Math.abs(mower.meanX - x) <= 30 && Math.abs(mower.meanX - last) <= 1;
+      last = mower.meanX;
+      return still;
+    });
+  } finally {
+    await release();
+  }
+  return until(`the mower let go, upright at x ${x}`, () => mowerAt(tab), 5000, mowerIsAt(x));
+}
 
 test("holding Right moves the mower to its right bound",
-  { folder: options.page }, async (opened, report) => {
+  { folder: options.seam }, async (opened, report) => {
   await firstFrame(opened.tab);
+  // Nothing released: however long a loaded machine takes, nothing ends the game.
+  await opened.tab.evaluate(() => Module._seam_set_score(0));
   // A refit clears the canvas: the mower is looked for once it is drawn at
   // its size.
   await refitted(opened.tab, "at the start");
-  await afterTwoFrames(opened.tab);
-  const start = await mowerAt(opened.tab);
-  expect(Math.abs(start.meanX - WIDTH / 2) <= 6, `the mower starts at x ${start.meanX}`);
-  await opened.tab.keyDown("ArrowRight");
-  await pause(2500);
-  // Released, it goes straight again: tilted, its picture is wider than its box.
-  await opened.tab.keyUp("ArrowRight");
-  await pause(100);
-  const held = await mowerAt(opened.tab);
-  expect(held.count > 300 && Math.abs(held.meanX - MOWER_RIGHTMOST) <= 6, `the mower is at x ${held.meanX}`);
+  await until("the mower drawn at the middle", () => mowerAt(opened.tab), 5000, mowerIsAt(WIDTH / 2));
+  await steerTo(opened.tab, MOWER_RIGHTMOST, () => opened.tab.keyDown("ArrowRight"), () => opened.tab.keyUp("ArrowRight"));
 });
+
+// The arrows' gold pixels in the strip.
+const goldInStrip = async (tab) =>
+  spread(await grab(tab), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
+
+// The field's pixels that differ between two pictures of the canvas.
+function fieldChanges(frame, next) {
+  let count = 0;
+  for (let y = 100; y < 550; ++y) {
+    for (let x = STRIP_WIDTH; x < WIDTH; ++x) {
+      if (frame.pixel(x, y).some((value, i) => value !== next.pixel(x, y)[i])) ++count;
+    }
+  }
+  return count;
+}
+
+// A frame drawn after this call: the field changes with every frame.
+async function aFrameLater(tab) {
+  const before = await grab(tab);
+  await until("a frame drawn since", async () => fieldChanges(before, await grab(tab)), 5000, (count) => count > 1000);
+}
 
 test("A, S, D and W print the bottom arrow's direction and the matching key clears it",
   { folder: options.page }, async (opened, report) => {
-  await firstFrame(opened.tab);
-  await pause(300);
-  const startLines = (await opened.tab.lines()).length;
+  const { tab } = opened;
+  await firstFrame(tab);
+  const startLines = (await until("the start-up lines", () => tab.lines(), 5000, (lines) => lines.length >= 2)).length;
+  await until("the arrow in the strip", () => goldInStrip(tab), 5000, (count) => count >= 300);
   // The stack holds one arrow; each press prints its direction until the
   // press of its own key clears it, after which the empty stack is silent.
-  for (const key of ["a", "s", "d", "w"]) {
-    await opened.tab.press(key);
-    await pause(150);
+  const keys = ["a", "s", "d", "w"];
+  let pressed = 0;
+  let printed = [];
+  while (pressed < keys.length && !printed.includes(String(pressed))) {
+    await tab.press(keys[pressed++]);
+    printed = (await until(`a line for the press of ${keys[pressed - 1]}`, () => tab.lines(), 5000,
+      (lines) => lines.length >= startLines + pressed)).slice(startLines);
   }
-  const printed = (await opened.tab.lines()).slice(startLines);
   const direction = printed.length;
   expect(direction >= 1 && direction <= 4 && printed.every((line) => line === String(direction)),
     `printed ${JSON.stringify(printed)}`);
-  const strip = spread(await grab(opened.tab), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold);
-  expect(strip.count === 0, `${strip.count} arrow pixels are left in the strip`);
+  await until("the arrow cleared from the strip", () => goldInStrip(tab), 5000, (count) => count === 0);
+  for (const key of keys.slice(pressed)) await tab.press(key);
+  await aFrameLater(tab);
+  const after = (await tab.lines()).slice(startLines + direction);
+  expect(after.length === 0, `the empty stack printed ${JSON.stringify(after)}`);
 });
 
 test("frames per second follow the rule at fps 60, 260, 510 and 1000",
@@ -331,12 +474,11 @@ test("frames per second follow the rule at fps 60, 260, 510 and 1000",
   const failures = [];
   for (const [score, fps] of [[0, 60], [20, 260], [45, 510], [94, 1000]]) {
     await opened.tab.evaluate((value) => Module._seam_set_score(value), score);
-    await pause(500);
-    const rate = await frameRate(opened.tab, 3000);
+    await pause(500); // past the frames owed at the change of rate: not measured
+    const { shown, fault } = await rateFault(opened.tab, fps, 4);
     const set = await opened.tab.evaluate(() => Module._seam_fps());
-    const wanted = ruleRate(fps);
-    report(`fps ${fps}: ${rate.toFixed(1)} frames/s, the rule ${wanted.toFixed(1)}`);
-    if (set !== fps || Math.abs(rate - wanted) > wanted * 0.03) failures.push(`fps ${set}: ${rate.toFixed(1)}`);
+    report(`fps ${fps}: ${shown}`);
+    if (set !== fps || fault) failures.push(`fps ${set}: ${fault || shown}`);
   }
   expect(failures.length === 0, failures.join(", "));
 });
@@ -355,11 +497,11 @@ test("a page hidden for seconds holds still, then goes on at the rule's rate",
   await firstFrame(opened.tab);
   await opened.tab.evaluate(() => Module._seam_set_score(0));
   await opened.tab.evaluate(recordVisibility);
-  await pause(500);
+  await pause(500); // playing a while
   await opened.tab.hide();
-  await pause(4000);
+  await pause(4000); // the span hidden, which is measured
   await opened.tab.show();
-  const changes = await until("the page was not told it was hidden and shown again", () => opened.tab.evaluate(() =>
+  const changes = await until("the page told it was hidden and shown again", () => opened.tab.evaluate(() =>
     window.visibilityChanges.length >= 2 && window.visibilityChanges), 5000);
   const [hidden, shown] = [changes[0], changes.at(-1)];
   expect(hidden.hidden && !shown.hidden, `the page was told ${JSON.stringify(changes)}`);
@@ -369,8 +511,8 @@ test("a page hidden for seconds holds still, then goes on at the rule's rate",
   // and the frame running then.
   const mostOwed = Math.ceil(100 / 16) + 1;
   expect(ran <= mostOwed, `${ran} frames ran over the hidden time`);
-  const rate = await frameRate(opened.tab, 2000);
-  expect(Math.abs(rate - ruleRate(60)) <= ruleRate(60) * 0.03, `then ${rate.toFixed(1)} frames/s`);
+  const { fault } = await rateFault(opened.tab, 60, 3);
+  expect(!fault, `then ${fault}`);
 });
 
 test("an overflowing stack ends the game; the page says so and plays again",
@@ -381,7 +523,7 @@ test("an overflowing stack ends the game; the page says so and plays again",
   expect(/GAME OVER/.test(text), `the page says "${text}"`);
   await opened.tab.evaluate(() => { window.beforeAgain = true; });
   await opened.tab.click("#again");
-  await until("the page did not load again", () => opened.tab.evaluate(() =>
+  await until("the page loaded again", () => opened.tab.evaluate(() =>
     !window.beforeAgain && document.readyState === "complete"), 10_000);
   await firstFrame(opened.tab);
   expect(!(await isShown(opened.tab, "#message")), "the message still shows after playing again");
@@ -389,7 +531,7 @@ test("an overflowing stack ends the game; the page says so and plays again",
 
 // What the page says once it has given up.
 async function pageMessage(tab, timeout) {
-  await until("the page says nothing", () => isShown(tab, "#message"), timeout);
+  await until("the page's message", () => isShown(tab, "#message"), timeout);
   return tab.evaluate(() => document.querySelector("#message-text").textContent);
 }
 
@@ -443,7 +585,7 @@ async function loseWebGL(tab) {
     losing.loseContext();
   }));
   const shown = await tab.evaluate(() => Module._seam_frames_presented());
-  await until("no frame shown on the context given back",
+  await until("frames shown on the context given back",
     () => tab.evaluate((before) => Module._seam_frames_presented() > before + 2, shown), 10_000);
 }
 
@@ -477,27 +619,32 @@ for (const { through, context, prepare, before, needs } of [
     await tab.evaluate(() => {
       Object.assign(canvas.style, { position: "fixed", left: "0", top: "0", width: "600px", height: "750px" });
     });
-    await until("the backing store was not refitted to 600 x 750",
+    await until("the backing store refitted to 600 x 750",
       () => tab.evaluate(() => canvas.width === 600 && canvas.height === 750), 5000);
-    await pause(100);
+    // Two frames drawn on it, so that the one read is at that size.
+    const presented = await tab.evaluate(() => Module._seam_frames_presented());
+    await until("two frames drawn since the refit",
+      () => tab.evaluate((since) => Module._seam_frames_presented() >= since + 2, presented), 5000);
     const drawn = await holdAndReadFrame(tab);
-    await pause(200);
-    const shown = await shotOf(tab, "#canvas");
-    expect(shown.width === WIDTH && shown.height === HEIGHT, `the screenshot is ${shown.width} x ${shown.height}`);
     const used = await tab.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
     expect(used === context, `the canvas has a ${used} context`);
-    let differing = 0;
-    let first = "";
-    for (let y = 0; y < HEIGHT; ++y) {
-      for (let x = 0; x < WIDTH; ++x) {
-        const own = [...drawn.subarray((y * WIDTH + x) * 4, (y * WIDTH + x) * 4 + 3)];
-        const seen = shown.pixel(x, y);
-        if (own.some((value, i) => value !== seen[i])) {
-          if (!differing++) first = `at (${x}, ${y}) drawn ${own}, shown ${seen}`;
+    // The browser shows the held frame a moment after it is drawn.
+    await until("the held frame shown, pixel for pixel", async () => {
+      const shown = await shotOf(tab, "#canvas");
+      if (shown.width !== WIDTH || shown.height !== HEIGHT) return `the screenshot is ${shown.width} x ${shown.height}`;
+      let differing = 0;
+      let first = "";
+      for (let y = 0; y < HEIGHT; ++y) {
+        for (let x = 0; x < WIDTH; ++x) {
+          const own = [...drawn.subarray((y * WIDTH + x) * 4, (y * WIDTH + x) * 4 + 3)];
+          const seen = shown.pixel(x, y);
+          if (own.some((value, i) => value !== seen[i])) {
+            if (!differing++) first = `at (${x}, ${y}) drawn ${own}, shown ${seen}`;
+          }
         }
       }
-    }
-    expect(differing === 0, `${differing} pixels differ, the first ${first}`);
+      return differing === 0 ? "" : `${differing} pixels differ, the first ${first}`;
+    }, 5000, (fault) => fault === "");
   });
 }
 
@@ -554,7 +701,10 @@ async function layoutFaults(tab, screen) {
   }
   if (view.scrollWidth > view.width || view.scrollHeight > view.height) faults.push(`it scrolls to ${view.scrollWidth} x ${view.scrollHeight}`);
   const canvas = await boxOf(tab, "#canvas");
-  const store = await refitted(tab, "the backing store").then(() => "", (error) => error.message);
+  const store = await refitted(tab, "on this screen").then(() => "", (error) => {
+    if (error instanceof EngineStalled) throw error;
+    return error.message;
+  });
   if (store) faults.push(store);
   if (!within(canvas, screen)) faults.push(`the canvas is cut off at ${JSON.stringify(canvas)}`);
   if (Math.abs(canvas.width / canvas.height - WIDTH / HEIGHT) > 0.005) faults.push(`the canvas shows at ${canvas.width} x ${canvas.height}`);
@@ -599,11 +749,23 @@ const afterTwoFrames = (tab) =>
 // The backing store refitted, and how long that took.
 async function refitted(tab, what) {
   const start = Date.now();
-  let fault = "";
-  await until(`${what}: ${fault}`, async () => (fault = await backingFaults(tab)) === "", 5000)
-    .catch(() => { throw new Error(`${what}: ${fault}`); });
+  await until(`the backing store refitted ${what}`, () => backingFaults(tab), 5000, (fault) => fault === "");
   return Date.now() - start;
 }
+
+// How the game draws here: on a 2D canvas, or through WebGL on Mesa's CPU
+// rasterizer or not; the canvas shown at `shownScale` times its 600 x 750
+// in device pixels; and whether it is `denser`: the set of pictures at 2 x
+// for a scale above 1, on a GPU alone.
+const drawing = (tab) => tab.evaluate(() => {
+  const twoD = Boolean(canvas.getContext("2d"));
+  const shownScale = (canvas.getBoundingClientRect().width * devicePixelRatio) / 600;
+  const gl = !twoD && canvas.getContext("webgl2");
+  const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
+  const onCpu = Boolean(gl) && /llvmpipe|softpipe|software rasterizer/i.test(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  return { twoD, onCpu, shownScale, denser: !twoD && !onCpu && shownScale > 1.001 };
+});
+const drawsDenser = async (tab) => (await drawing(tab)).denser;
 
 // At 1 x, 2 x and 3 x: the backing store, the picture set, the download of
 // the denser set by the screens that draw denser alone, and a refit at once.
@@ -622,27 +784,20 @@ for (const scale of [1, 2, 3]) {
     const ratio = await tab.evaluate(() => devicePixelRatio);
     expect(ratio === scale, `the page's devicePixelRatio is ${ratio}`);
     const first = await refitted(tab, "at the start");
-    const twoD = await tab.evaluate(() => Boolean(canvas.getContext("2d")));
-    const shownScale = await tab.evaluate(() => (canvas.getBoundingClientRect().width * devicePixelRatio) / 600);
-    // The denser set for a scale above 1, once it has come, on the GPU,
-    // unless Mesa's rasterizer draws the WebGL on the CPU.
-    const onCpu = await tab.evaluate(() => {
-      const gl = canvas.getContext("webgl2");
-      const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
-      return Boolean(gl) && /llvmpipe|softpipe|software rasterizer/i.test(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-    });
-    const density = !twoD && !onCpu && shownScale > 1.001 ? 2 : 1;
-    await until(`the game draws with the pictures at ${density} x`,
-      () => tab.evaluate((wanted) => Module._seam_art_density() === wanted, density), 15_000);
-    await pause(300);
-    await keepShot(tab, `${screen.width}x${screen.height}-at-${scale}x`);
-    const shown = wholeFrameFault(await grab(tab));
-    expect(!shown, `at the start: ${shown}`);
+    const { twoD, onCpu, shownScale, denser: drawnDenser } = await drawing(tab);
+    const density = drawnDenser ? 2 : 1;
+    await until(`the game drawing with the pictures at ${density} x`, async () => ({
+      drawn: await tab.evaluate(() => Module._seam_art_density()), asked: asked.filter((name) => name.startsWith("mowlark-2x")),
+    }), 30_000, ({ drawn }) => drawn === density);
+    await wholeFrame(tab, `${screen.width}x${screen.height}-at-${scale}x`);
     const denser = [...new Set(asked.filter((name) => name.startsWith("mowlark-2x")))];
     report(`${twoD ? "2D canvas" : `WebGL${onCpu ? " on Mesa's CPU rasterizer" : ""}`}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
       `(${round(shownScale)} x the game's pixels), refitted ${first} ms after the first frame; pictures at ${density} x; ` +
       `fetched ${denser.join(", ") || "no denser pictures"}`);
     expect(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
+    // The rate before the resizes, at this size, on this machine as loaded now.
+    const unresized = await frameRates(tab, 2);
+    report(`before the resizes: ${described(unresized, 60)}`);
     const faults = [];
     for (const [width, height] of [[1280, 720], [800, 600]]) {
       const before = await sample(tab);
@@ -652,12 +807,11 @@ for (const scale of [1, 2, 3]) {
       const store = await tab.evaluate(() => `${canvas.width} x ${canvas.height}`);
       // Past the frames the game owes for the refit's stall, if any.
       await pause(500);
-      const rate = await frameRate(tab, 2000);
+      const rates = await frameRates(tab, 2);
       const after = await sample(tab);
-      report(`resized to ${width} x ${height}: backing store ${store} ${took} ms after two frames; ${rate.toFixed(1)} frames/s`);
-      if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
-        faults.push(`at ${width} x ${height} the game ran at ${rate.toFixed(1)} frames/s, at fps ${await tab.evaluate(() => Module._seam_fps())}`);
-      }
+      report(`resized to ${width} x ${height}: backing store ${store} ${took} ms after two frames; ${described(rates, 60)}`);
+      const fault = after.frames <= before.frames ? "no frames" : keptUpFault(unresized, rates, 60);
+      if (fault) faults.push(`at ${width} x ${height}, at fps ${await tab.evaluate(() => Module._seam_fps())}: ${fault}`);
     }
     expect(await tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
     expect(faults.length === 0, faults.join("; "));
@@ -677,7 +831,7 @@ for (const screen of SCREENS) {
   { folder: options.page, screen }, async (opened, report) => {
     await firstFrame(opened.tab);
     const { faults, canvas, controls } = await layoutFaults(opened.tab, screen);
-    await keepShot(opened.tab, `${screen.width}x${screen.height}`);
+    keepShot(await opened.tab.pageShot(), `${screen.width}x${screen.height}`);
     const sizes = Object.entries(controls).map(([name, box]) => `${name} ${round(box.width)} x ${round(box.height)}`);
     report(`canvas ${round(canvas.width)} x ${round(canvas.height)} at (${round(canvas.x)}, ${round(canvas.y)})` +
       (sizes.length ? `; ${[sizes[0], sizes[2]].join(", ")}` : ""));
@@ -686,51 +840,62 @@ for (const screen of SCREENS) {
   });
 }
 
+// The keys the page has seen since the last call, each "type key", as
+// `what` waits for them to be `wanted`.
+async function keysBecome(tab, what, wanted) {
+  const seen = [];
+  await until(what, async () => {
+    seen.push(...(await keysSeen(tab)).map(({ type, key }) => `${type} ${key}`));
+    return seen.join(", ");
+  }, 5000, (text) => text === wanted);
+}
+
+// The mower's place once two pictures in a row agree on it, within the
+// pixel its picture jitters by.
+async function mowerStill(tab, what) {
+  let last = NaN;
+  return until(what, () => mowerAt(tab), 10_000, (mower) => {
+    const still = Math.abs(mower.meanX - last) <= 1;
+    last = mower.meanX;
+    return still;
+  });
+}
+
 test("holding each steering control moves the mower to its bound; a thumb rolling on it holds, one slid off lets go",
-  { folder: options.page, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
-  await firstFrame(opened.tab);
-  const left = await centreOf(opened.tab, "Steer left");
-  const right = await centreOf(opened.tab, "Steer right");
-  const sent = async () => (await keysSeen(opened.tab)).map(({ type, key }) => `${type} ${key}`).join(", ");
-  // Where the mower is once a control has been held that long, and let go.
-  const holdFor = async (at, ms) => {
-    await touch(opened, "touchStart", [[1, at]]);
-    await pause(ms);
-    await touch(opened, "touchEnd", []);
-    await pause(100);
-    return mowerAt(opened.tab);
-  };
-  // Held for a second and more, a long press.
-  const atLeft = await holdFor(left, 1500);
-  expect(Math.abs(atLeft.meanX - MOWER_LEFTMOST) <= 6, `held left, the mower is at x ${atLeft.meanX}`);
-  expect(await sent() === "keydown ArrowLeft, keyup ArrowLeft", "holding left sent other keys");
+  { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
+  const { tab } = opened;
+  await firstFrame(tab);
+  await tab.evaluate(() => Module._seam_set_score(0));
+  const left = await centreOf(tab, "Steer left");
+  const right = await centreOf(tab, "Steer right");
+  const hold = (at) => steerTo(tab, at === left ? MOWER_LEFTMOST : MOWER_RIGHTMOST,
+    () => touch(opened, "touchStart", [[1, at]]), () => touch(opened, "touchEnd", []));
+  // Held until the mower stands at its bound, a second and more: a long press.
+  await hold(left);
+  await keysBecome(tab, "holding left to send Left down and up alone", "keydown ArrowLeft, keyup ArrowLeft");
   // A thumb that rolls about on the control is not taken for a scroll or a
   // zoom, which would let go of it.
   await touch(opened, "touchStart", [[1, right]]);
   for (let step = 1; step <= 6; ++step) {
     await touch(opened, "touchMove", [[1, { x: right.x + (step % 2 ? 15 : -15), y: right.y - 10 * step }]]);
-    await pause(30);
+    await pause(30); // a thumb's pace
   }
-  await pause(100);
-  const rolled = await sent();
-  expect(rolled === "keydown ArrowRight", `a thumb rolling on "Steer right" sent ${rolled}`);
+  await keysBecome(tab, `a thumb rolling on "Steer right" to send Right down alone`, "keydown ArrowRight");
   // Slid onto the other control it steers that way; slid off onto the
   // field, the finger still down, it lets go and the mower stops there.
   await touch(opened, "touchMove", [[1, left]]);
-  await pause(200);
+  await pause(200); // steering left a while
   await touch(opened, "touchMove", [[1, { x: left.x, y: left.y - 300 }]]);
-  await pause(100);
-  const slidOff = await mowerAt(opened.tab);
-  await pause(300);
-  const later = await mowerAt(opened.tab);
+  await keysBecome(tab, "sliding across and off to send Right up, then Left down and up",
+    "keyup ArrowRight, keydown ArrowLeft, keyup ArrowLeft");
+  const slidOff = await mowerStill(tab, "the mower standing still once the finger slid off");
+  await aFrameLater(tab);
+  const later = await mowerAt(tab);
   await touch(opened, "touchEnd", []);
-  const slid = await sent();
-  expect(slid === "keyup ArrowRight, keydown ArrowLeft, keyup ArrowLeft", `slid across and off, the controls sent ${slid}`);
   expect(Math.abs(later.meanX - slidOff.meanX) <= 1, `slid off, the mower went on from x ${slidOff.meanX} to ${later.meanX}`);
-  const atRight = await holdFor(right, 2500);
-  expect(Math.abs(atRight.meanX - MOWER_RIGHTMOST) <= 6, `held right, the mower is at x ${atRight.meanX}`);
+  await hold(right);
   // Nothing scrolled, zoomed or selected; a long press's menu is refused.
-  const still = await opened.tab.evaluate(() => ({
+  const still = await tab.evaluate(() => ({
     selected: getSelection().toString(), scrolled: [scrollX, scrollY], scale: visualViewport.scale,
     menus: [...document.querySelectorAll("button, canvas")].filter((element) => !element.hidden &&
       element.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }))).map((element) => element.id || element.ariaLabel),
@@ -742,31 +907,33 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
 test("each arrow control clears the bottom arrow of its direction and prints its line, a wrong one only prints; " +
   "each sends the keyboard's very key event",
   { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
-  await firstFrame(opened.tab);
-  await opened.tab.evaluate(() => Module._seam_set_score(0));
-  const goldInStrip = async () =>
-    spread(await grab(opened.tab), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
+  const { tab } = opened;
+  await firstFrame(tab);
+  await tab.evaluate(() => Module._seam_set_score(0));
   const faults = [];
   for (let direction = 1; direction <= 4; ++direction) {
-    await opened.tab.evaluate((value) => Module._seam_put_arrow(value), direction);
-    await pause(200);
+    await tab.evaluate((value) => Module._seam_put_arrow(value), direction);
+    await until(`arrow ${direction} shown in the strip`, () => goldInStrip(tab), 5000, (count) => count >= 300);
     const wrong = ARROWS[direction % 4];
-    const before = (await opened.tab.lines()).length;
+    const before = (await tab.lines()).length;
     await tap(opened, wrong);
-    await pause(150);
-    const kept = await goldInStrip();
+    await until(`a line for "${wrong}"`, () => tab.lines(), 5000, (lines) => lines.length > before);
+    const kept = await goldInStrip(tab);
     await tap(opened, ARROWS[direction - 1]);
-    await pause(150);
-    const printed = (await opened.tab.lines()).slice(before);
-    const left = await goldInStrip();
+    const { printed, left } = await until(`a line for "${ARROWS[direction - 1]}" and the arrow cleared`, async () => ({
+      printed: (await tab.lines()).slice(before), left: await goldInStrip(tab),
+    }), 5000, (now) => now.printed.length >= 2 && now.left === 0).catch(async (error) => {
+      if (error instanceof EngineStalled) throw error;
+      return { printed: (await tab.lines()).slice(before), left: await goldInStrip(tab) };
+    });
     if (printed.join() !== `${direction},${direction}` || kept < 300 || left !== 0) {
       faults.push(`arrow ${direction}: printed ${JSON.stringify(printed)}, ${kept} gold pixels after "${wrong}", ${left} after its own`);
     }
   }
   // The keyboard's presses of the same keys, with nothing left to clear.
-  const fromControls = (await keysSeen(opened.tab)).filter(({ type }) => type === "keydown");
-  for (const key of KEYS_OF_ARROWS) await opened.tab.press(key);
-  const fromKeyboard = (await keysSeen(opened.tab)).filter(({ type }) => type === "keydown");
+  const fromControls = (await keysSeen(tab)).filter(({ type }) => type === "keydown");
+  for (const key of KEYS_OF_ARROWS) await tab.press(key);
+  const fromKeyboard = (await keysSeen(tab)).filter(({ type }) => type === "keydown");
   const sorted = (events) => JSON.stringify(events.map((event) => JSON.stringify(event)).sort());
   const tapped = fromControls.filter((_, index) => index % 2 === 1); // each direction's own control
   if (sorted(tapped) !== sorted(fromKeyboard)) {
@@ -777,34 +944,31 @@ test("each arrow control clears the bottom arrow of its direction and prints its
 
 test("two fingers at once both act: steering held while an arrow is tapped; a control held by two lets go with the last",
   { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
-  await firstFrame(opened.tab);
-  await opened.tab.evaluate(() => { Module._seam_set_score(0); Module._seam_put_arrow(3); });
-  const steer = await centreOf(opened.tab, "Steer right");
-  const arrow = await centreOf(opened.tab, ARROWS[2]);
-  const rightKeys = async () => (await keysSeen(opened.tab)).filter(({ key }) => key === "ArrowRight").map(({ type }) => type).join();
-  const start = await mowerAt(opened.tab);
-  const before = (await opened.tab.lines()).length;
+  const { tab } = opened;
+  await firstFrame(tab);
+  await tab.evaluate(() => { Module._seam_set_score(0); Module._seam_put_arrow(3); });
+  const steer = await centreOf(tab, "Steer right");
+  const arrow = await centreOf(tab, ARROWS[2]);
+  const start = await until("the mower drawn at the middle", () => mowerAt(tab), 5000, mowerIsAt(WIDTH / 2));
+  const before = (await tab.lines()).length;
   await touch(opened, "touchStart", [[1, steer]]);
-  await pause(200);
+  await keysBecome(tab, "Right down", "keydown ArrowRight");
   await touch(opened, "touchStart", [[1, steer], [2, arrow]]);
   await touch(opened, "touchEnd", [[2, arrow]]);
-  await pause(150);
-  const moved = await mowerAt(opened.tab);
-  const gold = spread(await grab(opened.tab), { x: 0, y: 0, width: STRIP_WIDTH, height: HEIGHT }, isArrowGold).count;
-  const held = await rightKeys();
-  const printed = (await opened.tab.lines()).slice(before);
-  expect(printed.join() === "3" && gold === 0, `the arrow: printed ${JSON.stringify(printed)}, ${gold} gold pixels left`);
-  expect(moved.meanX > start.meanX + 30 && held === "keydown",
-    `steering held, the mower went from x ${start.meanX} to ${moved.meanX}, Right went "${held}"`);
+  await until("the arrow's line and the arrow cleared, while steering", async () => ({
+    printed: (await tab.lines()).slice(before).join(), gold: await goldInStrip(tab),
+  }), 5000, ({ printed, gold }) => printed === "3" && gold === 0);
+  await until(`the mower steered on past x ${start.meanX + 30}`, () => mowerAt(tab), 5000,
+    (mower) => mower.meanX > start.meanX + 30);
+  const rightSince = (await keysSeen(tab)).filter(({ key }) => key === "ArrowRight");
+  expect(rightSince.length === 0, `while steering, Right went ${JSON.stringify(rightSince)}`);
   // A second finger on the held control, then the first lifted: still held.
   await touch(opened, "touchStart", [[1, steer], [3, { x: steer.x, y: steer.y + 40 }]]);
   await touch(opened, "touchEnd", [[1, steer]]);
-  await pause(100);
-  const stillHeld = await rightKeys();
+  const stillHeld = (await keysSeen(tab)).filter(({ key }) => key === "ArrowRight");
+  expect(stillHeld.length === 0, `with a finger left, Right went ${JSON.stringify(stillHeld)}`);
   await touch(opened, "touchEnd", []);
-  await pause(100);
-  const lastLifted = await rightKeys();
-  expect(stillHeld === "" && lastLifted === "keyup", `Right went "${stillHeld}" with a finger left, then "${lastLifted}"`);
+  await keysBecome(tab, "Right up once the last finger lifted", "keyup ArrowRight");
 });
 
 test("turning the phone refits the page at once while the game goes on",
@@ -813,6 +977,7 @@ test("turning the phone refits the page at once while the game goes on",
   // Held at 60 frames a second: nothing is released to score, whatever the
   // turns cost a loaded machine.
   await opened.tab.evaluate(() => { window.notReloaded = true; Module._seam_set_score(0); });
+  const unturned = await frameRates(opened.tab, 1);
   const faults = [];
   for (const screen of [{ width: 844, height: 390, touch: true }, UPRIGHT]) {
     const before = await sample(opened.tab);
@@ -822,11 +987,10 @@ test("turning the phone refits the page at once while the game goes on",
     faults.push(...wrong.map((fault) => `at ${screen.width} x ${screen.height}: ${fault}`));
     report(`turned to ${screen.width} x ${screen.height}: canvas ${round(canvas.width)} x ${round(canvas.height)}`);
     await pause(300);
-    const rate = await frameRate(opened.tab, 500);
+    const rates = await frameRates(opened.tab, 1);
     const after = await sample(opened.tab);
-    if (after.frames <= before.frames || Math.abs(rate - ruleRate(60)) > ruleRate(60) * 0.1) {
-      faults.push(`at ${screen.width} x ${screen.height} the game ran at ${rate.toFixed(1)} frames/s`);
-    }
+    const fault = after.frames <= before.frames ? "no frames" : keptUpFault(unturned, rates, 60);
+    if (fault) faults.push(`at ${screen.width} x ${screen.height}: ${fault}`);
   }
   expect(await opened.tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
   expect(faults.length === 0, faults.join("; "));
@@ -860,15 +1024,22 @@ test("the page is installable, and its icons have their stated sizes",
 // The page's own build, as the build wrote it in.
 const buildOf = (tab) => tab.evaluate(() => document.querySelector('meta[name="mowlark-build"]').content);
 
-// Each cache of the page's origin, with the files it keeps; and whether a
-// worker answers for the page.
-const cachesOf = (tab) => tab.evaluate(async () => {
-  const kept = {};
-  for (const name of await caches.keys()) {
-    kept[name] = (await (await caches.open(name)).keys()).map((request) => new URL(request.url).pathname.slice(1));
+// The caches of the page's origin by name, which of the page's files
+// `name`'s cache keeps, and whether a worker answers for the page. Looked
+// up with caches.match alone: caches.open makes the cache it opens, and a
+// name among the keys may be deleted before it is opened.
+const cachesOf = (tab, name) => tab.evaluate(async ([wanted, files]) => {
+  const names = await caches.keys();
+  const kept = [];
+  for (const file of wanted ? files : []) {
+    if (await caches.match(new URL(file, location.href).href, { cacheName: wanted })) kept.push(file);
   }
-  return { controlled: navigator.serviceWorker.controller !== null, kept };
-});
+  return { controlled: navigator.serviceWorker.controller !== null, names, kept };
+}, [name, pageFiles()]);
+
+// Every file of the page's folder, by its name on the page.
+const pageFiles = () => fs.readdirSync(options.page, { recursive: true })
+  .filter((name) => fs.statSync(path.join(options.page, name)).isFile());
 
 // Another tab of the same browser on the page, its errors counted with the first's.
 async function openTab(opened) {
@@ -883,26 +1054,21 @@ test("a page opened once starts again with the server stopped, and a new build r
   await firstFrame(opened.tab);
   const build = await buildOf(opened.tab);
   const cacheName = `mowlark-${build}`;
-  const first = await until("the worker kept no copy of the page's files", async () => {
-    const now = await cachesOf(opened.tab);
+  // What the build keeps once the page has fetched all it wants: the
+  // pictures at 2 x too where the game asks for them.
+  const denser = await drawsDenser(opened.tab);
+  const kept = await until("the worker kept the page's files", async () => {
+    const now = await cachesOf(opened.tab, cacheName);
     const pageFiles = asked.filter((name) => name !== "mowlark-worker.js");
-    return now.controlled && pageFiles.every((name) => now.kept[cacheName]?.includes(name)) && now;
+    return now.controlled && pageFiles.every((name) => now.kept.includes(name)) &&
+      (!denser || now.kept.includes("mowlark-2x.data")) && now;
   }, 15_000);
   const times = (name) => asked.filter((each) => each === name).length;
-  report(`kept in ${cacheName}: ${first.kept[cacheName].join(", ")}`);
+  report(`kept in ${cacheName}: ${kept.kept.join(", ")}`);
   expect(times("mowlark.wasm") === 1 && times("mowlark.data") === 1,
     `on a first visit the server was asked for ${JSON.stringify(asked)}`);
 
   const port = opened.server.address().port;
-  // What the build keeps once the page has fetched all it wants: the
-  // pictures at 2 x too where the game asked for them (it draws denser than
-  // 1 x, on a GPU), which it does within a few frames of the first.
-  await pause(1000);
-  const denser = asked.includes("mowlark-2x.data");
-  const kept = await until("the build kept no pictures at 2 x", async () => {
-    const now = (await cachesOf(opened.tab)).kept[cacheName];
-    return (!denser || now.includes("mowlark-2x.data")) && now;
-  }, 15_000);
   await stopServing(opened.server);
   const offline = await openTab(opened);
   const started = await firstFrame(offline);
@@ -911,31 +1077,80 @@ test("a page opened once starts again with the server stopped, and a new build r
   // WebKit makes a moment after the page opens, finds no server.
   await pause(2000);
 
-  // The next build: the same game, a page and a worker of another name.
-  const next = [...build].reverse().join("");
-  const renamed = (bytes) => Buffer.from(bytes.toString("utf8").replaceAll(build, next));
-  const nextServer = await serveFor(opened.how, { port, spoil: { "mowlark.html": renamed, "mowlark-worker.js": renamed } });
+  const { next, server: nextServer } = await serveNextBuild(opened, build, port);
   try {
     // Opened again, the page is the build it has kept, which learns of the next.
     const stale = await openTab(opened);
     expect(await buildOf(stale) === build, "the page came from the server, not the cache");
     await firstFrame(stale);
-    // Each browser looks for a new worker in its own time after an opening
-    // (Chromium on two cores once not within 30 s): asked to at once.
-    await stale.evaluate(async () => {
-      await (await navigator.serviceWorker.getRegistration()).update();
-    });
-    const replaced = await until("the next build never replaced the cache", async () => {
-      const now = await cachesOf(stale);
-      return Object.keys(now.kept).join() === `mowlark-${next}` && now;
-    }, 30_000);
-    expect(replaced.kept[`mowlark-${next}`].length === kept.length,
-      `the build kept ${JSON.stringify(kept)}, the next ${JSON.stringify(replaced.kept)}`);
+    const replaced = await updated(stale, next);
+    expect(JSON.stringify(replaced.kept) === JSON.stringify(kept.kept),
+      `the build kept ${JSON.stringify(kept.kept)}, the next ${JSON.stringify(replaced.kept)}`);
     const fresh = await openTab(opened);
     await firstFrame(fresh);
     expect(await buildOf(fresh) === next, `opened after the update, the page is build ${await buildOf(fresh)}`);
   } finally {
     await stopServing(nextServer);
+  }
+});
+
+// The next build served in place of `build` on `port`: the same game, a
+// page and a worker of another name.
+async function serveNextBuild(opened, build, port) {
+  const next = [...build].reverse().join("");
+  const renamed = (bytes) => Buffer.from(bytes.toString("utf8").replaceAll(build, next));
+  const server = await serveFor(opened.how, { port, spoil: { "mowlark.html": renamed, "mowlark-worker.js": renamed } });
+  return { next, server };
+}
+
+// The next build's worker in charge, asked to look for it at once (each
+// browser looks in its own time after an opening: Chromium on two cores
+// once not within 30 s), and its cache the only one left.
+async function updated(tab, next) {
+  await tab.evaluate(async () => {
+    await (await navigator.serviceWorker.getRegistration()).update();
+  });
+  return until("the next build's cache, the only one left", () => cachesOf(tab, `mowlark-${next}`), 30_000,
+    (now) => now.names.join() === `mowlark-${next}`);
+}
+
+// The page's fetches of the pictures at 2 x held until the test lets them go.
+function holdDenserArt() {
+  const fetchNow = window.fetch.bind(window);
+  let letGo;
+  const held = new Promise((resolve) => { letGo = resolve; });
+  window.denserArt = { asked: false, letGo };
+  window.fetch = (input, init) => {
+    if (!String(input).includes("mowlark-2x")) return fetchNow(input, init);
+    window.denserArt.asked = true;
+    return held.then(() => fetchNow(input, init));
+  };
+}
+
+test("a tab of the old build still open puts nothing back into the cache the next build deleted",
+  { folder: options.seam, prepare: holdDenserArt, needs: ["denser"] }, async (opened) => {
+  const { tab } = opened;
+  await firstFrame(tab);
+  const build = await buildOf(tab);
+  expect(await drawsDenser(tab), "the game draws at 1 x here, and asks for no pictures at 2 x");
+  await until("the worker keeping the page's files, and the pictures at 2 x asked for", async () => {
+    const now = await cachesOf(tab, `mowlark-${build}`);
+    return now.controlled && now.kept.includes("mowlark.wasm") && tab.evaluate(() => window.denserArt.asked);
+  }, 15_000);
+  // The tab's fetch of the pictures at 2 x lands only once the next build
+  // has taken over.
+  const port = opened.server.address().port;
+  await stopServing(opened.server);
+  const { next, server } = await serveNextBuild(opened, build, port);
+  try {
+    await updated(tab, next);
+    await tab.evaluate(() => window.denserArt.letGo());
+    await until("the pictures at 2 x in the game", () => tab.evaluate(() => Module._seam_art_density() === 2), 30_000);
+    const now = await cachesOf(tab, `mowlark-${next}`);
+    expect(now.names.join() === `mowlark-${next}` && now.kept.includes("mowlark-2x.data"),
+      `the caches are ${JSON.stringify(now.names)}, the next build's keeping ${JSON.stringify(now.kept)}`);
+  } finally {
+    await stopServing(server);
   }
 });
 
@@ -946,10 +1161,7 @@ test("without service workers (no HTTPS, or turned off) the page plays all the s
   expect(await opened.tab.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
     "service workers are still there");
   await refitted(opened.tab, "at the start");
-  await pause(300);
-  await keepShot(opened.tab, "without-service-workers");
-  const shown = spread(await grab(opened.tab), { x: STRIP_WIDTH + 10, y: 100, width: 490, height: 450 }, isGrass);
-  expect(shown.count > 490 * 450 * 0.8, `only ${shown.count} grass pixels on the field`);
+  await wholeFrame(opened.tab, "without-service-workers");
 });
 
 // ---- running them ----
@@ -978,8 +1190,27 @@ let skipped = 0;
 const chosen = cases.filter((each) => new RegExp(options.cases ?? "").test(each.name));
 const xScreen = xScreenFor(chosen);
 const xvfb = options.xvfb ? await startXvfb(options.xvfb, xScreen) : null;
+const startOptions = { modules: options.modules, executable: options.browser, webdriver: options.webdriver };
+const say = (line) => console.log(`    ${line}`);
+
+// An engine that stalled in a case: what it wrote is kept in the shots
+// folder and its end printed, and a new one started for the cases left.
+let stalls = 0;
+async function afterStall(error) {
+  const log = await engine.log().catch(() => "");
+  fs.mkdirSync(options.shots, { recursive: true });
+  const kept = path.join(options.shots, `${engine.name}-stall-${++stalls}.log`);
+  fs.writeFileSync(kept, `${error.message}\n${log}\n`);
+  say(`the engine's output, kept in ${kept}, ends:`);
+  for (const line of log.split("\n").slice(-15)) say(`  ${line}`);
+  await engine.stop().catch(() => {});
+  await engine.kill?.().catch(() => {});
+  say("a new engine for the cases left");
+  engine = await startEngine(options.engine, startOptions, say);
+}
+
 try {
-  engine = await startEngine(options.engine, { modules: options.modules, executable: options.browser, webdriver: options.webdriver });
+  engine = await startEngine(options.engine, startOptions, say);
   console.log(`${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY} at ${xScreen.width} x ${xScreen.height}` : ""}`);
   for (const { name, how, body } of chosen) {
     const cannot = needsOf(how).filter((need) => engine.cannot[need]).map((need) => engine.cannot[need]);
@@ -989,6 +1220,7 @@ try {
       continue;
     }
     const notes = [];
+    let stalled = null;
     try {
       const opened = await openPage(how);
       try {
@@ -996,22 +1228,32 @@ try {
         const errors = await opened.tab.errors();
         expect(how.failing || errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
       } catch (error) {
+        if (error instanceof EngineStalled) throw error;
+        // The page as it was when the case failed.
+        const shot = await opened.tab.pageShot().catch(() => null);
+        if (shot) keepShot(shot, `failed-${chosen.findIndex((each) => each.name === name) + 1}`);
         const errors = await opened.tab.errors().catch(() => []);
         if (errors.length > 0 && !error.message.startsWith("errors on the page")) notes.push(`the page's errors: ${errors.join(" | ")}`);
         throw error;
       } finally {
-        await opened.close();
+        await opened.close().catch((error) => {
+          if (error instanceof EngineStalled) stalled ??= error;
+        });
       }
+      if (stalled) throw stalled;
       ++passed;
       console.log(`ok: ${name}`);
     } catch (error) {
       ++failed;
       console.log(`FAILED: ${name}: ${error.message}`);
+      if (error instanceof EngineStalled) stalled = error;
     }
-    for (const note of notes) console.log(`    ${note}`);
+    for (const note of notes) say(note);
+    if (stalled) await afterStall(stalled);
   }
 } finally {
-  await engine?.stop();
+  await engine?.stop().catch((error) => console.log(`stopping the engine: ${error.message}`));
+  await engine?.kill?.();
   xvfb?.stop();
 }
 console.log(`${passed} passed, ${failed} failed, ${skipped} skipped`);

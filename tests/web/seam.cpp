@@ -19,10 +19,12 @@ std::vector<Uint8> drawn;  // the last frame drawn, as the seam read it
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void seam_set_score(int score) {
   game->score_value = score;
-  // No release until the tick count passes this, and none falling already
-  // (a slow round trip may come after the first): nothing to hit or escape.
+  // No release until the tick count passes this, and none falling or
+  // stacked already (a slow round trip may come seconds after the first
+  // frame): nothing to hit or escape, and the strip empty.
   game->now_time = std::numeric_limits<std::int64_t>::max() / 2;
   for (const auto& enemy : game->enemy_group.snapshot()) enemy->kill();
+  for (const auto& arrow : game->arrow_group.snapshot()) arrow->kill();
 }
 // Fills the stack past its limit: the next frame's check ends the game.
 EMSCRIPTEN_KEEPALIVE void seam_fill_stack() {
@@ -36,6 +38,9 @@ EMSCRIPTEN_KEEPALIVE void seam_put_arrow(int direction) {
   game->arrow_group.add(std::make_shared<Arrow>(0, Arrow::floor, direction, "arrows", game->art));
 }
 EMSCRIPTEN_KEEPALIVE double seam_frames_presented() { return static_cast<double>(game->frames_presented); }
+// The game's own time in ms, which moves on with each frame by the frame
+// limiter's period, or by the frame's own length if it ran longer.
+EMSCRIPTEN_KEEPALIVE double seam_game_time() { return game->time.now(); }
 EMSCRIPTEN_KEEPALIVE int seam_fps() { return static_cast<int>(game->fps); }
 EMSCRIPTEN_KEEPALIVE int seam_art_density() { return game->art.density(); }
 // The picture the game last drew, read back through SDL in RGBA bytes, row
