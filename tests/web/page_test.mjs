@@ -769,9 +769,15 @@ const drawsDenser = async (tab) => (await drawing(tab)).denser;
 
 // At 1 x, 2 x and 3 x: the backing store, the picture set, the download of
 // the denser set by the screens that draw denser alone, and a refit at once.
+// A small desktop window: on a CPU rasterizer with a core to spare, a page
+// of 1366 x 768 at 3 x (9.4 million device pixels, the canvas 3.4 million
+// of them) starved Chromium's main thread for a minute at a time, where at
+// 800 x 600 the game took its pictures at 2 x within 3 s.
+const DENSITY_SCREEN = { width: 800, height: 600 };
+const DENSITY_RESIZES = [[760, 560], [700, 520]];
 for (const scale of [1, 2, 3]) {
   const asked = [];
-  const screen = { width: 1366, height: 768, scale };
+  const screen = { ...DENSITY_SCREEN, scale };
   test(`at ${scale} x the canvas's backing store is its shown size in device pixels, with the pictures for that ` +
     `density; a resize refits it at once while the game goes on`,
   { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : [`scale ${scale}`] }, async (opened, report) => {
@@ -799,7 +805,7 @@ for (const scale of [1, 2, 3]) {
     const unresized = await frameRates(tab, 2);
     report(`before the resizes: ${described(unresized, 60)}`);
     const faults = [];
-    for (const [width, height] of [[1280, 720], [800, 600]]) {
+    for (const [width, height] of DENSITY_RESIZES) {
       const before = await sample(tab);
       await tab.resize(width, height);
       await afterTwoFrames(tab);
