@@ -20,9 +20,6 @@
 
 namespace bench {
 
-// Time moves only when the game sleeps, as in a replay.
-using InstantClock = replay::InstantClock;
-
 // The top of every range: the highest roll, the rightmost release, arrows
 // pointing up.
 class HighRandom final : public Random {
@@ -44,7 +41,7 @@ struct BenchGame {
   explicit BenchGame(SDL_Renderer* screen)
       : game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), screen), clock, random, out) {}
 
-  InstantClock clock;
+  FakeClock clock;
   HighRandom random;
   std::ostringstream out;
   Game game;
@@ -69,10 +66,10 @@ class BusyScene {
 
   BusyScene(Game& game, int settling_frames) : game_(game) {
     for (int i = 1; i < arrows; ++i) {
-      game.arrow_group.add(std::make_shared<Arrow>(0, 100 - 70 * i, 1 + i % 4, "arrows", game.art));
+      game.arrow_group.add(std::make_shared<Arrow>(0, 100 - 70 * i, static_cast<Direction>(1 + i % 4), game.art));
     }
     for (int i = 0; i < obstacles; ++i) {
-      const char* kind = i % 2 == 0 ? "ent" : "log";
+      const ObstacleKind& kind = obstacle_kind_named(i % 2 == 0 ? "ent" : "log");
       auto obstacle = std::make_shared<Enemy>(150 + (i * 83) % 350, -90 + i * 28, kind, game.art);
       places_.push_back(obstacle->rect.y);
       game.enemy_group.add(obstacle);

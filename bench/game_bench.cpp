@@ -75,13 +75,11 @@ template <typename Extra>
 void field_frames(benchmark::State& state, Extra extra) {
   bench::BenchGame setup(screen);
   Game& game = setup.game;
-  int scroll = -750;
   for (auto _ : state) {
-    TurnedImage(game.bg, 0).draw(screen, 0, scroll);
+    TurnedImage(game.bg, 0).draw(screen, 0, game.field_scroll);
     extra(game);
     present();
-    scroll += game.scroll_speed;
-    if (scroll > 0) scroll = -750;
+    game.scroll_field();
   }
 }
 
@@ -140,7 +138,7 @@ struct ReplayedGame {
         game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), target), clock, random, out),
         keys(recording.events) {}
 
-  replay::InstantClock clock;
+  FakeClock clock;
   EngineRandom random;
   std::ostringstream out;
   Game game;
@@ -186,7 +184,7 @@ void reward_frame(benchmark::State& state) {
     }
     for (const auto& enemy : game.enemy_group.snapshot()) enemy->kill();
     first_arrow->rect.y = 100;
-    auto ent = std::make_shared<Enemy>(game.mower->rect.x, game.mower->rect.y - 50, "ent", game.art);
+    auto ent = std::make_shared<Enemy>(game.mower->rect.x, game.mower->rect.y - 50, obstacle_kind_named("ent"), game.art);
     ent->image().draw(screen, ent->rect.x, ent->rect.y);
     SDL_RenderFlush(screen);
     game.enemy_group.add(ent);
@@ -232,7 +230,7 @@ void quarter_turned_arrow(benchmark::State& state) {
 
 void load_arrow_frames(benchmark::State& state) {
   const ArtDoor art(screen);
-  for (auto _ : state) benchmark::DoNotOptimize(art.frames("arrows", 2));
+  for (auto _ : state) benchmark::DoNotOptimize(art.frames(Arrow::frames_folder, Arrow::frame_count));
 }
 
 // ---- 6. pacing: the real clock, and the spinning one it replaced ----

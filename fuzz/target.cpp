@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "frame_picture.h"
 #include "game.h"
 
 namespace {
@@ -11,18 +12,11 @@ std::uint32_t read_big_endian(const std::uint8_t* at) {
          static_cast<std::uint32_t>(at[2]) << 8 | at[3];
 }
 
-RendererPtr software_renderer_on_surface(SDL_Surface* surface) {
-  RendererPtr renderer(surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr);
-  if (!renderer) fail_with_sdl_error("fuzz screen");
-  return renderer;
-}
-
 }  // namespace
 
 SDL_Renderer* fuzz_screen() {
-  static const SurfacePtr surface(
-      SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH, Game::HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888));
-  static const RendererPtr renderer = software_renderer_on_surface(surface.get());
+  static const SurfacePtr picture = frame_picture(default_picture_format);
+  static const RendererPtr renderer = software_renderer_on(picture.get());
   return renderer.get();
 }
 

@@ -121,39 +121,39 @@ void check_picture_bound(const PictureBound& bound, const std::string& name, con
                   " allowed");
 }
 
-Image read_image(SDL_RWops* file, const std::string& name, const PictureBound& bound, int density) {
+Image read_image(SDL_RWops* file, const std::string& name, const PictureBound& bound, PictureForm form) {
   SDL_RWseek(file, 0, RW_SEEK_SET);
   if (!starts_as_png(file)) throw GameError(name + ": not a PNG picture");
-  check_declared_size(file, name, bound, density);
+  check_declared_size(file, name, bound, form.density);
   if (png_cut_short(file)) throw GameError(name + ": the picture file is cut short");
   SDL_RWseek(file, 0, RW_SEEK_SET);
   SurfacePtr loaded(IMG_LoadTyped_RW(file, 0, "PNG"));
   if (!loaded) fail_with_sdl_error(name);
   // One pixel format for every picture, the one textures are made from, so
   // that nothing is converted when it is drawn.
-  SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), picture_format(), 0));
+  SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), form.format, 0));
   if (!converted) fail_with_sdl_error(name);
   // An opaque picture (the field) is drawn without blending, which gives the
   // same pixels for less work; its texture takes the surface's blend mode.
   const bool opaque = (loaded->format->Amask == 0 && !SDL_HasColorKey(loaded.get())) || every_pixel_opaque(*converted);
   SDL_SetSurfaceBlendMode(converted.get(), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  return Image(std::move(converted), density);
+  return Image(std::move(converted), form.density);
 }
 
-Image load_image(const std::string& path, const PictureBound& bound, int density) {
+Image load_image(const std::string& path, const PictureBound& bound, PictureForm form) {
   // One opening of the file serves the checks and the decoding.
   const FilePtr file = open_for_reading(path);
-  return read_image(file.get(), path, bound, density);
+  return read_image(file.get(), path, bound, form);
 }
 
-Font open_font(FilePtr file, const std::string& name, int size, const PictureBound& bound, int density) {
+Font open_font(FilePtr file, const std::string& name, int size, const PictureBound& bound, PictureForm form) {
   check_font_tables(file.get(), name);
   SDL_RWseek(file.get(), 0, RW_SEEK_SET);
   // The font reads its glyphs from the file as long as it lives, and closes
   // it, even when it fails to open.
-  FontPtr opened(TTF_OpenFontRW(file.release(), 1, size * density));
+  FontPtr opened(TTF_OpenFontRW(file.release(), 1, size * form.density));
   if (!opened) fail_with_sdl_error(name);
-  return {std::move(opened), name, density, bound};
+  return {std::move(opened), name, form, bound};
 }
 
 int picture_density_for(float scale) {
@@ -169,21 +169,26 @@ std::string art_file_for(const std::string& name, int density) {
   return std::to_string(density) + "x/" + name;
 }
 
-ArtDoor::ArtDoor(SDL_Renderer* renderer, std::string folder) : folder_(std::move(folder)), bound_(picture_bound_of(renderer)) {
+ArtDoor::ArtDoor(SDL_Renderer* renderer, Uint32 format, std::string folder)
+    : folder_(std::move(folder)), form_{1, format}, bound_(picture_bound_of(renderer)) {
   float scale_x = 1;
   float scale_y = 1;
   SDL_RenderGetScale(renderer, &scale_x, &scale_y);
   // Every set has a field: a set whose field is there is there.
-  density_ = picture_density_for(std::max(scale_x, scale_y));
-  while (density_ > 1 && !FilePtr(SDL_RWFromFile(path_of("Field.png").c_str(), "rb"))) --density_;
+  form_.density = picture_density_for(std::max(scale_x, scale_y));
+  while (form_.density > 1 && !FilePtr(SDL_RWFromFile(path_of("Field.png").c_str(), "rb"))) --form_.density;
 }
 
 ArtDoor::ArtDoor(int density, PictureBound bound, std::string folder)
-    : folder_(std::move(folder)), density_(density), bound_(bound) {}
+    : folder_(std::move(folder)), form_{density}, bound_(bound) {}
 
-std::string ArtDoor::path_of(const std::string& name) const { return folder_ + "/" + art_file_for(name, density_); }
+std::string frame_file(const std::string& folder, int number) { return folder + "/" + std::to_string(number) + ".png"; }
 
-Image ArtDoor::picture(const std::string& name) const { return load_image(path_of(name), bound_, density_); }
+std::string ArtDoor::path_of(const std::string& name) const {
+  return folder_ + "/" + art_file_for(name, form_.density);
+}
+
+Image ArtDoor::picture(const std::string& name) const { return load_image(path_of(name), bound_, form_); }
 
 std::vector<Image> ArtDoor::frames(const std::string& folder, int count) const {
   // One after another on the game's thread: decoding on threads of their own
@@ -192,23 +197,23 @@ std::vector<Image> ArtDoor::frames(const std::string& folder, int count) const {
   std::vector<Image> loaded;
   loaded.reserve(static_cast<std::size_t>(count));
   for (int number = 0; number < count; ++number) {
-    loaded.push_back(picture(folder + "/" + std::to_string(number) + ".png"));
+    loaded.push_back(picture(frame_file(folder, number)));
   }
   return loaded;
 }
 
 Font ArtDoor::font(const std::string& name, int size) const {
   const std::string path = path_of(name);
-  return open_font(open_for_reading(path), path, size, bound_, density_);
+  return open_font(open_for_reading(path), path, size, bound_, form_);
 }
 
 Image ArtDoor::plain(int width, int height, SDL_Color colour) const {
-  SurfacePtr surface(
-      SDL_CreateRGBSurfaceWithFormat(0, width * density_, height * density_, 32, picture_format()));
+  const int density = form_.density;
+  SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width * density, height * density, 32, form_.format));
   if (!surface) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
   if (SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, colour.r, colour.g, colour.b)) != 0) {
     fail_with_sdl_error("SDL_FillRect");
   }
   SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_NONE);
-  return Image(std::move(surface), density_);
+  return Image(std::move(surface), density);
 }

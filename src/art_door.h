@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sprite_base.h"
+#include "image.h"
+#include "media.h"
 
 // Opens a file for reading, or throws a GameError naming it.
 FilePtr open_for_reading(const std::string& path);
@@ -39,32 +40,35 @@ PictureBound picture_bound_of(SDL_Renderer* renderer);
 void check_picture_bound(const PictureBound& bound, const std::string& name, const std::string& what, Sint64 width,
                          Sint64 height);
 
-// Reads a PNG from the start of `file`, which stays open, as a picture at
-// `density`; a picture that is spoiled, cut short, too big or not a whole
+// How a picture is held once read: at `density` pixels to a logical pixel,
+// in the pixel `format` the frame is drawn in.
+struct PictureForm {
+  int density = 1;
+  Uint32 format = default_picture_format;
+};
+
+// Reads a PNG from the start of `file`, which stays open, as a picture of
+// that form; a picture that is spoiled, cut short, too big or not a whole
 // number of logical pixels throws a GameError naming it `name`.
-Image read_image(SDL_RWops* file, const std::string& name, const PictureBound& bound, int density = 1);
+Image read_image(SDL_RWops* file, const std::string& name, const PictureBound& bound, PictureForm form = {});
 
 // Loads a PNG; a missing or unreadable file throws a GameError naming it.
-Image load_image(const std::string& path, const PictureBound& bound, int density = 1);
-
-struct FontDeleter {
-  void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
-};
-using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+Image load_image(const std::string& path, const PictureBound& bound, PictureForm form = {});
 
 // A font opened at its size times the density, with the name of its file
-// for the errors it causes and the bound on the lines it renders.
+// for the errors it causes, and the bound on the lines it renders and the
+// form they are held in.
 struct Font {
   FontPtr face;
   std::string name;
-  int density = 1;
+  PictureForm form;
   PictureBound bound;
 };
 
 // Opens a TrueType or OpenType font from `file` at `size` logical pixels,
 // which the font keeps and closes; any other file, or a spoiled or cut-short
 // font, throws a GameError naming it `name`.
-Font open_font(FilePtr file, const std::string& name, int size, const PictureBound& bound, int density = 1);
+Font open_font(FilePtr file, const std::string& name, int size, const PictureBound& bound, PictureForm form = {});
 
 // The densest picture set built.
 inline constexpr int densest_pictures = 2;
@@ -79,13 +83,16 @@ int picture_density_for(float scale);
 // one file at every density.
 std::string art_file_for(const std::string& name, int density);
 
-// The art below a folder, at one density and bound.
+// "<folder>/<number>.png": the file of frame `number` of a sprite's folder.
+std::string frame_file(const std::string& folder, int number);
+
+// The art below a folder, at one density and bound, in one pixel format.
 class ArtDoor {
  public:
   // For drawing on `renderer`: the picture set for its scale, held to its
   // largest texture. A denser set that is not there (the page's, until its
   // package has come) gives way to the densest that is.
-  explicit ArtDoor(SDL_Renderer* renderer, std::string folder = "Assets");
+  explicit ArtDoor(SDL_Renderer* renderer, Uint32 format = default_picture_format, std::string folder = "Assets");
   ArtDoor(int density, PictureBound bound, std::string folder = "Assets");
 
   // A picture by its name below the folder, at its logical size.
@@ -99,10 +106,11 @@ class ArtDoor {
   [[nodiscard]] Image plain(int width, int height, SDL_Color colour) const;
   // The path of the file `name` at this door's density.
   [[nodiscard]] std::string path_of(const std::string& name) const;
-  [[nodiscard]] int density() const { return density_; }
+  [[nodiscard]] int density() const { return form_.density; }
+  [[nodiscard]] Uint32 format() const { return form_.format; }
 
  private:
   std::string folder_;
-  int density_;
+  PictureForm form_;
   PictureBound bound_;
 };

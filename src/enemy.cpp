@@ -1,24 +1,25 @@
 #include "enemy.h"
 
-#include <utility>
+#include <string>
 
-namespace {
-constexpr int fall_speed = 5;
+const ObstacleKind& obstacle_kind_named(std::string_view folder) {
+  for (const auto& kind : obstacle_kinds) {
+    if (folder == kind.folder) return kind;
+  }
+  throw GameError("no kind of obstacle is named \"" + std::string(folder) + "\"");
+}
 
-int frame_count_of(const std::string& folder_name) { return folder_name == "ent" ? 4 : 1; }
-}  // namespace
-
-Enemy::Enemy(int x, int y, std::string folder_name, const ArtDoor& art)
-    : images(art.frames(folder_name, frame_count_of(folder_name))),
-      folder(std::move(folder_name)),
-      image_length(static_cast<int>(images.size())) {
+Enemy::Enemy(int x, int y, const ObstacleKind& obstacle_kind, const ArtDoor& art)
+    : Sprite(obstacle_kind.folder, obstacle_kind.image_length, art),
+      kind(obstacle_kind),
+      image_length(obstacle_kind.image_length) {
   rect = {x, y, images.front().width(), images.front().height()};
 }
 
-TurnedImage Enemy::image() const { return {images[static_cast<std::size_t>(index)], 0}; }
+TurnedImage Enemy::image() const { return {frame(), 0}; }
 
 // An obstacle animates twice as fast as the mower: two counter steps a frame.
 void Enemy::update() {
-  advance_frame(counter, index, 2, enemy_cooldown, images.size());
-  rect.y += fall_speed;
+  advance_frame(2, enemy_cooldown);
+  rect.y += kind.fall_speed;
 }

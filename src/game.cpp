@@ -35,68 +35,7 @@ void draw_then_update(const SpriteGroup<T>& group, SDL_Renderer* screen) {
   group.update();
 }
 
-// The arrow keys of the stack, by the direction each one clears.
-int direction_of_key(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_a: return 1;
-    case SDLK_s: return 2;
-    case SDLK_d: return 3;
-    case SDLK_w: return 4;
-    default: return 0;
-  }
-}
-
 }  // namespace
-
-void TextLabel::draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx,
-                     int cy) {
-  const bool same_colour =
-      colour.r == colour_.r && colour.g == colour_.g && colour.b == colour_.b && colour.a == colour_.a;
-  if (!texture_ || text != text_ || font.face.get() != face_ || !same_colour) render(renderer, font, text, colour);
-  filter_for_scale(renderer, texture_.get(), density_);
-  // Centred in the line's own pixels, so that at 1 x it lands on the whole
-  // pixels it always has.
-  const auto logical = [this](int pixels) { return static_cast<float>(pixels) / static_cast<float>(density_); };
-  const SDL_FRect destination{logical(cx * density_ - width_ / 2), logical(cy * density_ - height_ / 2),
-                              logical(width_), logical(height_)};
-  if (SDL_RenderCopyF(renderer, texture_.get(), nullptr, &destination) != 0) fail_with_sdl_error("SDL_RenderCopyF");
-}
-
-void TextLabel::render(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour) {
-  // A font's glyphs can be drawn far larger than its size says (its units
-  // per em shrunk, its outlines grown), and the rendered line would then
-  // take gigabytes: it is measured first, from the glyphs' metrics alone.
-  int line_width = 0;
-  int line_height = 0;
-  if (TTF_SizeUTF8(font.face.get(), text.c_str(), &line_width, &line_height) != 0) fail_with_sdl_error(font.name);
-  check_picture_bound(font.bound, font.name, "the line \"" + text + "\"", line_width, line_height);
-  const SurfacePtr rendered(TTF_RenderUTF8_Blended(font.face.get(), text.c_str(), colour));
-  if (!rendered) fail_with_sdl_error("TTF_RenderUTF8_Blended");
-  // In the pictures' format, so that the line blends onto the frame as they do.
-  const SurfacePtr converted(SDL_ConvertSurfaceFormat(rendered.get(), picture_format(), 0));
-  if (!converted) fail_with_sdl_error("SDL_ConvertSurfaceFormat");
-  texture_.reset(SDL_CreateTextureFromSurface(renderer, converted.get()));
-  if (!texture_) fail_with_sdl_error("SDL_CreateTextureFromSurface");
-  SDL_SetTextureBlendMode(texture_.get(), SDL_BLENDMODE_BLEND);
-  text_ = text;
-  face_ = font.face.get();
-  colour_ = colour;
-  density_ = font.density;
-  width_ = converted->w;
-  height_ = converted->h;
-}
-
-SurfacePtr frame_picture(Uint32 format, int density) {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH * density, Game::HEIGHT * density, 32, format));
-  if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
-  return picture;
-}
-
-RendererPtr software_renderer_on(SDL_Surface* picture) {
-  RendererPtr screen(SDL_CreateSoftwareRenderer(picture));
-  if (!screen) fail_with_sdl_error("SDL_CreateSoftwareRenderer");
-  return screen;
-}
 
 void draw_field(SDL_Renderer* renderer, const Image& field, int scroll) {
   // The strip drawn next covers the field's left edge, so the field is drawn
@@ -117,26 +56,38 @@ std::shared_ptr<Arrow> lowest_arrow(const SpriteGroup<Arrow>& arrows) {
   return lowest;
 }
 
-Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics)
+std::vector<std::string> Game::art_files() {
+  std::vector<std::string> files{field_file, font_file};
+  const auto add_frames = [&files](const std::string& folder, int count) {
+    for (int number = 0; number < count; ++number) files.push_back(frame_file(folder, number));
+  };
+  add_frames(Player::frames_folder, Player::frame_count);
+  for (const auto& kind : obstacle_kinds) add_frames(kind.folder, kind.image_length);
+  add_frames(Arrow::frames_folder, Arrow::frame_count);
+  return files;
+}
+
+Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics,
+           Uint32 picture_format)
     : screen(target),
       time(time_source),
       random(random_source),
       out(diagnostics),
       clock(time),
-      art(target),
-      bg(art.picture("Field.png")),
-      font(art.font("OpenSans-Bold.ttf", 30)),
-      font2(art.font("OpenSans-Bold.ttf", 50)),
-      mower(std::make_shared<Player>(WIDTH / 2, 615, "player", art)),
+      art(target, picture_format),
+      bg(art.picture(field_file)),
+      font(art.font(font_file, 30)),
+      font2(art.font(font_file, 50)),
+      mower(std::make_shared<Player>(WIDTH / 2, 615, art)),
       strip_(art.plain(strip_width, HEIGHT, strip_colour)) {
   mower_group.add(mower);
   // The first arrow is the stack's alone: once cleared, nothing holds it.
-  const auto goal = std::make_shared<Arrow>(0, 100, random.between(1, 4), "arrows", art);
+  const auto goal = std::make_shared<Arrow>(0, 100, random_direction(), art);
   arrow_group.add(goal);
 }
 
 void Game::take_art_for_scale() {
-  ArtDoor wanted(screen);
+  ArtDoor wanted(screen, art.format());
   if (wanted.density() == art.density()) return;
   art = std::move(wanted);
   reload_art();
@@ -145,17 +96,22 @@ void Game::take_art_for_scale() {
 void Game::reload_art() {
   score_label_ = {};
   game_over_label_ = {};
-  bg = art.picture("Field.png");
-  font = art.font("OpenSans-Bold.ttf", 30);
-  font2 = art.font("OpenSans-Bold.ttf", 50);
+  bg = art.picture(field_file);
+  font = art.font(font_file, 30);
+  font2 = art.font(font_file, 50);
   strip_ = art.plain(strip_width, HEIGHT, strip_colour);
-  mower->images = art.frames(mower->folder, static_cast<int>(mower->images.size()));
-  for (const auto& arrow : arrow_group.snapshot()) {
-    arrow->images = art.frames(arrow->folder, static_cast<int>(arrow->images.size()));
-  }
-  for (const auto& enemy : enemy_group.snapshot()) {
-    enemy->images = art.frames(enemy->folder, static_cast<int>(enemy->images.size()));
-  }
+  for (const auto& sprite : every_sprite()) sprite->reload_frames(art);
+}
+
+std::vector<std::shared_ptr<Sprite>> Game::every_sprite() const {
+  std::vector<std::shared_ptr<Sprite>> sprites;
+  const auto add = [&sprites](const auto& group) {
+    for (const auto& sprite : group.snapshot()) sprites.push_back(sprite);
+  };
+  add(mower_group);
+  add(arrow_group);
+  add(enemy_group);
+  return sprites;
 }
 
 void Game::frame() {
@@ -177,13 +133,16 @@ void Game::set_frame_rate() { fps = saturating_add(60, saturating_mul(10, score_
 
 void Game::draw_field_and_score() {
   draw_field(screen, bg, field_scroll);
-  // The picture's lower half repeats its upper half, so the jump back after
-  // drawing offset 0 does not show.
-  field_scroll += scroll_speed;
-  if (field_scroll > 0) field_scroll = -750;
-
+  scroll_field();
   TurnedImage(strip_, 0).draw(screen, 0, 0);
   show_score();
+}
+
+// The picture's lower half repeats its upper half, so the jump back after
+// drawing offset 0 does not show.
+void Game::scroll_field() {
+  field_scroll += scroll_speed;
+  if (field_scroll > 0) field_scroll = -HEIGHT;
 }
 
 void Game::show_score() {
@@ -202,10 +161,11 @@ void Game::spawn_step() {
   difficulty = saturating_mul(score_value, random.between(1, 100));
   const auto now = static_cast<std::int64_t>(time.ticks());
   if (now - now_time <= release_interval()) return;
-  // A roll of exactly 300 releases nothing, and the next frame tries again.
-  if (difficulty == 300) return;
-  const char* kind = difficulty > 300 ? "ent" : "log";
-  enemy_group.add(std::make_shared<Enemy>(random.between(50, 550), -100, kind, art));
+  // A roll that releases nothing leaves the time of the last release, and
+  // the next frame tries again.
+  const ObstacleKind* kind = kind_released_by(difficulty);
+  if (kind == nullptr) return;
+  enemy_group.add(std::make_shared<Enemy>(random.between(50, 550), -100, *kind, art));
   now_time = now;
 }
 
@@ -214,7 +174,7 @@ void Game::obstacle_pass() {
   // once it has been killed.
   for (const auto& enemy : enemy_group.snapshot()) {
     if (mower->rect.overlaps(enemy->rect)) {
-      add_score(enemy->folder == "ent" ? 2 : 1);
+      add_score(enemy->kind.points);
       enemy->kill();
       add_reward_arrows(*enemy);
     }
@@ -227,11 +187,12 @@ void Game::obstacle_pass() {
 }
 
 void Game::add_reward_arrows(const Enemy& hit) {
-  const int count = hit.folder == "ent" ? 4 : 2;
-  for (int above = 1; above <= count; ++above) {
-    arrow_group.add(std::make_shared<Arrow>(0, -100 * above, random.between(1, 4), "arrows", art));
+  for (int above = 1; above <= hit.kind.reward_arrows; ++above) {
+    arrow_group.add(std::make_shared<Arrow>(0, -100 * above, random_direction(), art));
   }
 }
+
+Direction Game::random_direction() { return static_cast<Direction>(random.between(1, 4)); }
 
 // Gives each arrow its fall speed: resting on another arrow stops it, a free
 // one sinks, and the lowest drops fast to the floor.
@@ -263,7 +224,7 @@ void Game::handle_event(const SDL_Event& event) {
     const SDL_Keycode key = event.key.keysym.sym;
     if (key == SDLK_LEFT) mower->move_left = true;
     if (key == SDLK_RIGHT) mower->move_right = true;
-    if (const int direction = direction_of_key(key); direction != 0) match_key(direction);
+    if (const auto direction = direction_of_key(key)) match_key(*direction);
   }
   if (event.type == SDL_KEYUP) {
     const SDL_Keycode key = event.key.keysym.sym;
@@ -272,11 +233,11 @@ void Game::handle_event(const SDL_Event& event) {
   }
 }
 
-void Game::match_key(int key_direction) {
+void Game::match_key(Direction key_direction) {
   if (arrow_group.empty()) return;
   const auto lowest_sprite = lowest_arrow(arrow_group);
-  const int dir_check = lowest_sprite->direction;
-  out << dir_check << std::endl;  // flushed: stdout may be a pipe
+  const Direction dir_check = lowest_sprite->direction;
+  out << number_of(dir_check) << std::endl;  // flushed: stdout may be a pipe
   if (dir_check == key_direction) {
     lowest_sprite->kill();
     add_score(1);

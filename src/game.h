@@ -9,42 +9,17 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "art_door.h"
 #include "clock.h"
+#include "direction.h"
 #include "enemy.h"
 #include "minigame.h"
 #include "player.h"
 #include "random.h"
 #include "sprite_base.h"
-
-// A line of text drawn centred on a point. The line is rendered, in the
-// pictures' format and at the font's density, and its texture made, only
-// when its text, font or colour differs from the last draw's: a score that
-// stands still costs one copy a frame. A line larger than the largest
-// picture allowed throws a GameError naming the font's file, before it is
-// rendered.
-class TextLabel {
- public:
-  void draw(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour, int cx, int cy);
-
- private:
-  void render(SDL_Renderer* renderer, const Font& font, const std::string& text, SDL_Color colour);
-
-  TexturePtr texture_;
-  std::string text_;
-  const TTF_Font* face_ = nullptr;
-  SDL_Color colour_{};
-  int density_ = 1;
-  int width_ = 0;   // in the line's own pixels
-  int height_ = 0;
-};
-
-// A picture of the game's size in `format`, at `density` pixels to a logical
-// pixel, and SDL's software renderer drawing into it: the frame of a front
-// end that shows it itself.
-SurfacePtr frame_picture(Uint32 format, int density = 1);
-RendererPtr software_renderer_on(SDL_Surface* picture);
+#include "text_label.h"
 
 // Draws the field picture with its top edge at `scroll`, right of the strip
 // that covers its left edge.
@@ -56,8 +31,15 @@ class Game {
   static constexpr int HEIGHT = 750;
 
   // Loads the field, the fonts and the first sprites from "Assets/" below the
-  // working directory, in the picture set for the target's scale.
-  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics);
+  // working directory, in the picture set for the target's scale, each
+  // picture in `picture_format`.
+  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics,
+       Uint32 picture_format = default_picture_format);
+
+  static constexpr const char* field_file = "Field.png";
+  static constexpr const char* font_file = "OpenSans-Bold.ttf";
+  // Every file of the art the game reads, below its folder.
+  static std::vector<std::string> art_files();
 
   // One pass of the main loop.
   void frame();
@@ -86,7 +68,10 @@ class Game {
   void game_over();
   void stacking_pass();
   void add_reward_arrows(const Enemy& hit);
-  void match_key(int key_direction);
+  void match_key(Direction key_direction);
+  // Moves the field's top edge down by `scroll_speed`, and back up to
+  // -HEIGHT once it has passed 0.
+  void scroll_field();
 
   // The game state, read and set by the stages above.
   SDL_Renderer* screen;
@@ -103,7 +88,7 @@ class Game {
   Image bg;
   Font font;
   Font font2;
-  int field_scroll = -750;
+  int field_scroll = -HEIGHT;
   int scroll_speed = 3;
 
   std::int64_t now_time = 0;
@@ -122,6 +107,8 @@ class Game {
   void add_score(std::int64_t points);
   void pause(double ms);
   [[nodiscard]] std::int64_t release_interval() const;
+  Direction random_direction();
+  [[nodiscard]] std::vector<std::shared_ptr<Sprite>> every_sprite() const;
 
   TextLabel score_label_;
   TextLabel game_over_label_;

@@ -1,7 +1,5 @@
 #include "player.h"
 
-#include <utility>
-
 namespace {
 constexpr int steering_top = 605;  // the mower lifts while it steers
 constexpr int idle_top = 615;
@@ -10,17 +8,16 @@ constexpr int right_bound = 500;
 constexpr int tilt = 30;
 }  // namespace
 
-Player::Player(int x, int y, std::string folder_name, const ArtDoor& art)
-    : images(art.frames(folder_name, 2)), folder(std::move(folder_name)) {
+Player::Player(int x, int y, const ArtDoor& art) : Sprite(frames_folder, frame_count, art) {
   rect.width = images.front().width();
   rect.height = images.front().height();
   rect.centre_on(x, y);
 }
 
-TurnedImage Player::image() const { return {images[static_cast<std::size_t>(index)], angle}; }
+TurnedImage Player::image() const { return {frame(), angle}; }
 
 void Player::update() {
-  advance_frame(counter, index, 1, mower_cooldown, images.size());
+  advance_frame(1, mower_cooldown);
   steer();
 }
 

@@ -1,139 +1,25 @@
-// The pieces every sprite is made of: rectangles, pictures, sprites and the
-// groups that hold them.
+// What every sprite is made of: a box, frames and their animation, and the
+// groups that hold sprites.
 #pragma once
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// A failure of the media layer or of an asset: the game cannot go on. The
-// message is one line naming the file or the call, with SDL's own error.
-class GameError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Throws a GameError for `what` with SDL's current error appended.
-[[noreturn]] void fail_with_sdl_error(const std::string& what);
-
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-struct TextureDeleter {
-  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-};
-struct WindowDeleter {
-  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct RendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-struct FileCloser {
-  void operator()(SDL_RWops* file) const { SDL_RWclose(file); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
-using FilePtr = std::unique_ptr<SDL_RWops, FileCloser>;
-
-// A rectangle of whole pixels; y grows downwards and is the top edge.
-struct Rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-
-  // Rectangles that only touch along an edge do not overlap.
-  [[nodiscard]] bool overlaps(const Rect& other) const {
-    return x < other.x + other.width && other.x < x + width &&
-           y < other.y + other.height && other.y < y + height;
-  }
-  // Puts the corner at (cx - width / 2, cy - height / 2), halves truncated.
-  void centre_on(int cx, int cy) {
-    x = cx - width / 2;
-    y = cy - height / 2;
-  }
-  bool operator==(const Rect&) const = default;
-};
-
-// A picture with its transparency, at a density of one or more of its pixels
-// to a logical pixel: its width and height are logical, as the rules read
-// them, and its pixels are the density times as many each way. The
-// renderer's copy of it is made the first time it is drawn and kept with the
-// picture, so a picture draws on one renderer only and must not outlive it.
-class Image {
- public:
-  explicit Image(SurfacePtr surface, int density = 1);
-
-  [[nodiscard]] int width() const { return surface_->w / density_; }
-  [[nodiscard]] int height() const { return surface_->h / density_; }
-  [[nodiscard]] SDL_Surface* surface() const { return surface_.get(); }
-  // The picture's own pixels under a box of logical pixels.
-  [[nodiscard]] SDL_Rect pixels_under(const Rect& box) const;
-  // The picture as the renderer holds it, made on the first draw, filtered
-  // for the renderer's scale now.
-  SDL_Texture* texture(SDL_Renderer* renderer) const;
-  // The picture turned by `quarters` (1 to 3) quarter turns counter-clockwise,
-  // its pixels rearranged on the first call for that turn into a texture kept
-  // with the picture.
-  SDL_Texture* quarter_turned(SDL_Renderer* renderer, int quarters) const;
-
- private:
-  SurfacePtr surface_;
-  int density_;
-  mutable TexturePtr texture_;
-  mutable std::array<TexturePtr, 3> turned_;
-};
-
-// Filters a texture of pictures at `density` for the renderer's scale: a copy
-// pixel for pixel where the scale is the density, smoothed where it is not.
-// Asked on every draw, so that a scale that changes (a window moved to a
-// screen of another density, a page zoomed) is followed at once.
-void filter_for_scale(SDL_Renderer* renderer, SDL_Texture* texture, int density);
-
-// The pixel format every picture is converted to once, as it is loaded:
-// ARGB8888 unless the front end chose another before the first load. The
-// frame is best drawn in the same format, so that pictures are copied or
-// blended, never converted, as they are drawn.
-void keep_pictures_in(Uint32 format);
-Uint32 picture_format();
-
-// A frame turned counter-clockwise by `angle` degrees about its centre into
-// the smallest upright box that holds it, the uncovered corners transparent.
-// Nothing is stored: the renderer turns the frame as it draws it.
-class TurnedImage {
- public:
-  TurnedImage(const Image& frame, int angle);
-
-  [[nodiscard]] int width() const { return width_; }
-  [[nodiscard]] int height() const { return height_; }
-  // Draws with the turned picture's top-left corner at (x, y).
-  void draw(SDL_Renderer* renderer, int x, int y) const;
-
- private:
-  const Image* frame_;
-  int angle_;
-  int width_;
-  int height_;
-};
+#include "art_door.h"
+#include "image.h"
+#include "rect.h"
 
 class GroupBase;
 
-// One animation step: adds `steps` to `counter`; once it passes `cooldown`
-// the counter restarts and `index` moves to the next of `frame_count` frames.
-void advance_frame(int& counter, int& index, int steps, int cooldown, std::size_t frame_count);
-
-// Anything the game moves and draws: a box, a picture computed on each read,
-// and one step per frame. Sprites know nothing of the game.
+// Anything the game moves and draws: a box, the frames of one folder of the
+// art shown in turn, a picture computed on each read, and one step per
+// frame. Sprites know nothing of the game.
 class Sprite {
  public:
-  Sprite() = default;
   Sprite(const Sprite&) = delete;
   Sprite& operator=(const Sprite&) = delete;
   virtual ~Sprite() = default;
@@ -145,7 +31,24 @@ class Sprite {
   void kill();
   [[nodiscard]] bool alive() const { return !groups_.empty(); }
 
+  // Reads the same frames again through `art`, in its picture set; the
+  // animation goes on where it was.
+  void reload_frames(const ArtDoor& art);
+
   Rect rect;
+  std::string folder;          // the folder of its frames in the art
+  std::vector<Image> images;   // its frames, in number order
+  int index = 0;               // the frame shown
+  int counter = 0;             // animation steps since the frame last changed
+
+ protected:
+  // Loads "<folder>/0.png" .. "<folder>/<frame_count - 1>.png" through the door.
+  Sprite(std::string folder_name, int frame_count, const ArtDoor& art);
+
+  // One animation step: adds `steps` to `counter`; once it passes `cooldown`
+  // the counter restarts and the next frame shows, after the last the first.
+  void advance_frame(int steps, int cooldown);
+  [[nodiscard]] const Image& frame() const { return images[static_cast<std::size_t>(index)]; }
 
  private:
   friend class GroupBase;

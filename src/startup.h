@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sprite_base.h"
+#include "media.h"
 
 // The caption of the game's window, and of anything else it shows.
 inline constexpr const char* window_caption = "Mowlark 1";

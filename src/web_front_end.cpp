@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "browser_clock.h"
+#include "frame_picture.h"
 #include "startup.h"
 
 // What the page's canvas does for the game (page_canvas.js).
@@ -97,7 +98,6 @@ void ask_for_plain_webgl() {
 }
 
 PageScreen open_page_screen() {
-  keep_pictures_in(page_format);
   ask_for_plain_webgl();
   PageScreen screen{open_window(SDL_WINDOW_OPENGL), nullptr, nullptr};
   if (page_canvas_open_webgl() != 0) {
@@ -152,7 +152,7 @@ struct PageGame {
   PageScreen screen = open_page_screen();
   BrowserClock time{[] { return emscripten_get_now(); }};
   EngineRandom random{std::random_device{}()};
-  Game game{screen.renderer.get(), time, random, std::cout};
+  Game game{screen.renderer.get(), time, random, std::cout, page_format};
   int changes_followed = -1;
 };
 

@@ -57,7 +57,7 @@ TEST(ArtDoor, OnARendererTakesTheSetForItsScale) {
 TEST(ArtDoor, OnADenserRendererWithoutTheDenserSetTakesTheDensestThereIs) {
   const Canvas canvas = Canvas::dense(2);
   EXPECT_EQ(ArtDoor(canvas.renderer()).density(), 2);
-  const ArtDoor without(canvas.renderer(), "Assets/player");
+  const ArtDoor without(canvas.renderer(), default_picture_format, "Assets/player");
   EXPECT_EQ(without.density(), 1);
   EXPECT_EQ(without.path_of("0.png"), "Assets/player/0.png");
 }

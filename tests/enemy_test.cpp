@@ -8,8 +8,8 @@ namespace {
 const ArtDoor art(1, PictureBound{});
 
 TEST(Enemy, KindsLoadTheirFramesAndSitAtTheirCorner) {
-  const Enemy log(120, -100, "log", art);
-  const Enemy ent(50, -100, "ent", art);
+  const Enemy log(120, -100, obstacle_kind_named("log"), art);
+  const Enemy ent(50, -100, obstacle_kind_named("ent"), art);
   EXPECT_EQ(log.image_length, 1);
   EXPECT_EQ(ent.image_length, 4);
   EXPECT_EQ(log.rect, (Rect{120, -100, log.images[0].width(), log.images[0].height()}));
@@ -17,8 +17,8 @@ TEST(Enemy, KindsLoadTheirFramesAndSitAtTheirCorner) {
 }
 
 TEST(Enemy, FallsFiveAndWalksEveryEightUpdates) {
-  Enemy log(100, -100, "log", art);
-  Enemy ent(100, -100, "ent", art);
+  Enemy log(100, -100, obstacle_kind_named("log"), art);
+  Enemy ent(100, -100, obstacle_kind_named("ent"), art);
   struct Step {
     int updates;
     int ent_index;

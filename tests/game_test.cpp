@@ -298,7 +298,7 @@ TEST(ObstaclePass, TwoHitsInOneFrameBothScoreInGroupOrder) {
   for (std::size_t i = 0; i < arrows.size(); ++i) {
     EXPECT_EQ(arrows[i]->rect.y, heights[i]) << i;
     EXPECT_EQ(arrows[i]->rect.x, 0) << i;
-    EXPECT_EQ(arrows[i]->direction, directions[i]) << i;
+    EXPECT_EQ(number_of(arrows[i]->direction), directions[i]) << i;
   }
 }
 
@@ -378,10 +378,10 @@ TEST(ArrowStack, EqualTopEdgesGoToTheEarlierArrow) {
   t.game.stacking_pass();
   EXPECT_EQ(earlier->velocity, 15);
   EXPECT_EQ(later->velocity, 0);
-  t.game.match_key(3);
+  t.game.match_key(Direction::right);
   EXPECT_EQ(t.output_lines(), (std::vector<std::string>{"2"}));
   EXPECT_EQ(t.game.arrow_group.size(), 2U) << "3 does not match the earlier arrow's 2";
-  t.game.match_key(2);
+  t.game.match_key(Direction::down);
   EXPECT_FALSE(earlier->alive());
   EXPECT_TRUE(later->alive());
 }

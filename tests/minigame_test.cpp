@@ -34,14 +34,14 @@ TEST_F(NonSquareArrows, BoxIsFrameZeroTurnedByTheDirection) {
     int direction, angle, width, height;
   };
   for (const auto& c : {Case{1, 90, 24, 40}, Case{2, 180, 40, 24}, Case{3, 270, 24, 40}, Case{4, 360, 40, 24}}) {
-    const Arrow arrow(0, 100, c.direction, "test-arrows-40x24", art);
+    const Arrow arrow(0, 100, static_cast<Direction>(c.direction), art, "test-arrows-40x24");
     EXPECT_EQ(arrow.angle, c.angle);
     EXPECT_EQ(arrow.rect, (Rect{0, 100, c.width, c.height})) << "direction " << c.direction;
   }
 }
 
 TEST(Arrow, TestsTheFloorBeforeMoving) {
-  Arrow arrow(0, 665, 4, "arrows", art);
+  Arrow arrow(0, 665, Direction::up, art);
   arrow.velocity = 15;
   arrow.update();
   EXPECT_EQ(arrow.rect.y, 680);
@@ -50,7 +50,7 @@ TEST(Arrow, TestsTheFloorBeforeMoving) {
 }
 
 TEST(Arrow, StandingStillItStillAlternatesFrames) {
-  Arrow arrow(0, 300, 2, "arrows", art);
+  Arrow arrow(0, 300, Direction::down, art);
   arrow.velocity = 0;
   for (int update = 1; update <= 48; ++update) {
     arrow.update();

@@ -7,7 +7,7 @@ namespace {
 // The art at 1 x, the density the rules are written in.
 const ArtDoor art(1, PictureBound{});
 
-Player made_mower() { return Player(300, 615, "player", art); }
+Player made_mower() { return Player(300, 615, art); }
 
 TEST(Player, StartsCentredOnItsPlaceWithFrameZerosSize) {
   const Player mower = made_mower();

@@ -44,9 +44,12 @@ TEST(Rect, CentringTruncatesTheHalves) {
   }
 }
 
+// Sprites with no frames: the groups never draw them.
+const ArtDoor no_art(1, PictureBound{});
+
 class Dummy final : public Sprite {
  public:
-  explicit Dummy(Rect box, bool* freed = nullptr) : freed_(freed) { rect = box; }
+  explicit Dummy(Rect box, bool* freed = nullptr) : Sprite("", 0, no_art), freed_(freed) { rect = box; }
   ~Dummy() override {
     if (freed_ != nullptr) *freed_ = true;
   }
@@ -272,7 +275,7 @@ TEST(Image, AtTwoXGivesHalfItsSidesAndRefusesAnOddSideNamingTheFile) {
     const auto bytes = png_of_size(c.width, c.height);
     const FilePtr file(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     try {
-      const Image picture = read_image(file.get(), "2x/odd.png", PictureBound{}, 2);
+      const Image picture = read_image(file.get(), "2x/odd.png", PictureBound{}, {.density = 2});
       EXPECT_TRUE(c.loads) << c.width << " x " << c.height;
       EXPECT_EQ(picture.width(), c.width / 2);
       EXPECT_EQ(picture.height(), c.height / 2);

@@ -43,13 +43,13 @@ void TestGame::push_quit() {
 }
 
 std::shared_ptr<Enemy> TestGame::place_enemy(const std::string& kind, int x, int y) {
-  auto enemy = std::make_shared<Enemy>(x, y, kind, game.art);
+  auto enemy = std::make_shared<Enemy>(x, y, obstacle_kind_named(kind), game.art);
   game.enemy_group.add(enemy);
   return enemy;
 }
 
 std::shared_ptr<Arrow> TestGame::place_arrow(int y, int direction) {
-  auto arrow = std::make_shared<Arrow>(0, y, direction, "arrows", game.art);
+  auto arrow = std::make_shared<Arrow>(0, y, static_cast<Direction>(direction), game.art);
   game.arrow_group.add(arrow);
   return arrow;
 }

@@ -12,25 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "game.h"
-
-// Time moves only when the game sleeps or a test advances it.
-class FakeClock final : public Clock {
- public:
-  std::uint64_t ticks() override { return static_cast<std::uint64_t>(moment_); }
-  double now() override { return moment_; }
-  void sleep_until(double moment) override {
-    if (moment <= moment_) return;
-    sleeps.push_back(moment - moment_);
-    moment_ = moment;
-  }
-  void advance(double ms) { moment_ += ms; }
-
-  std::vector<double> sleeps;  // every wait the game asked for, in ms
-
- private:
-  double moment_ = 0;
-};
 
 // Hands out the queued numbers in turn, then the low end of each range; a
 // number outside the range asked for fails the test.
@@ -81,8 +64,9 @@ struct TestGame {
   void release(SDL_Keycode key) { push_key(SDL_KEYUP, key); }
   static void push_key(Uint32 type, SDL_Keycode key, Uint8 repeat = 0);
   static void push_quit();
-  // Puts an obstacle of `kind` with its top-left corner at (x, y).
+  // Puts an obstacle of the kind named `kind` with its top-left corner at (x, y).
   std::shared_ptr<Enemy> place_enemy(const std::string& kind, int x, int y);
+  // Puts an arrow pointing `direction` (1 to 4) at the strip's left edge.
   std::shared_ptr<Arrow> place_arrow(int y, int direction);
   [[nodiscard]] std::vector<std::string> output_lines() const;
 

@@ -8,7 +8,6 @@ namespace replay {
 
 namespace {
 
-constexpr std::array<SDL_Keycode, 4> arrow_keys{SDLK_a, SDLK_s, SDLK_d, SDLK_w};  // by direction 1 to 4
 constexpr int aim_slack = 6;  // the mower holds still within this of its target
 
 class ScriptedPlayer {
@@ -75,11 +74,12 @@ class ScriptedPlayer {
     }
     if (seen_since_ < 0) seen_since_ = frame_;
     if (frame_ - seen_since_ < style_.reaction_frames) return;
-    int direction = bottom->direction;
+    Direction direction = bottom->direction;
     if (static_cast<int>(choices_.below(100)) < style_.wrong_key_percent) {
-      direction = 1 + static_cast<int>((static_cast<std::uint32_t>(direction) + choices_.below(3)) % 4);
+      const auto number = static_cast<std::uint32_t>(number_of(direction));
+      direction = static_cast<Direction>(1 + static_cast<int>((number + choices_.below(3)) % 4));
     }
-    arrow_key_down_ = arrow_keys[static_cast<std::size_t>(direction - 1)];
+    arrow_key_down_ = key_of(direction);
     emit(true, arrow_key_down_);
     seen_since_ = -1;
   }

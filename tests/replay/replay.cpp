@@ -1,5 +1,7 @@
 #include "replay.h"
 
+#include "frame_picture.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -56,7 +58,7 @@ std::vector<std::string> describe_groups(const Game& game) {
   for (const auto& enemy : game.enemy_group.snapshot()) obstacles += describe(*enemy, enemy->folder, enemy->index);
   std::string arrows;
   for (const auto& arrow : game.arrow_group.snapshot()) {
-    arrows += describe(*arrow, "arrow " + std::to_string(arrow->direction), arrow->index);
+    arrows += describe(*arrow, "arrow " + std::to_string(number_of(arrow->direction)), arrow->index);
   }
   return {mower, obstacles, arrows};
 }

@@ -14,22 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "game.h"
 
 namespace replay {
-
-// Time moves only when the game waits, and a wait is over at once.
-class InstantClock final : public Clock {
- public:
-  std::uint64_t ticks() override { return static_cast<std::uint64_t>(moment_); }
-  double now() override { return moment_; }
-  void sleep_until(double moment) override {
-    if (moment > moment_) moment_ = moment;
-  }
-
- private:
-  double moment_ = 0;
-};
 
 // One key going down or up before a frame's events are read.
 struct KeyEvent {
@@ -94,7 +82,7 @@ class Playback {
  private:
   SurfacePtr picture_;
   RendererPtr screen_;
-  InstantClock clock_;
+  FakeClock clock_;
   EngineRandom random_;
   std::ostringstream lines_;
   Game game_;

@@ -29,13 +29,13 @@ EMSCRIPTEN_KEEPALIVE void seam_set_score(int score) {
 // Fills the stack past its limit: the next frame's check ends the game.
 EMSCRIPTEN_KEEPALIVE void seam_fill_stack() {
   for (int above = 1; game->arrow_group.size() < 15; ++above) {
-    game->arrow_group.add(std::make_shared<Arrow>(0, -100 * above, 1, "arrows", game->art));
+    game->arrow_group.add(std::make_shared<Arrow>(0, -100 * above, Direction::left, game->art));
   }
 }
 // Leaves one arrow in the stack, pointing `direction`, resting on the floor.
 EMSCRIPTEN_KEEPALIVE void seam_put_arrow(int direction) {
   for (const auto& arrow : game->arrow_group.snapshot()) arrow->kill();
-  game->arrow_group.add(std::make_shared<Arrow>(0, Arrow::floor, direction, "arrows", game->art));
+  game->arrow_group.add(std::make_shared<Arrow>(0, Arrow::floor, static_cast<Direction>(direction), game->art));
 }
 EMSCRIPTEN_KEEPALIVE double seam_frames_presented() { return static_cast<double>(game->frames_presented); }
 // The game's own time in ms, which moves on with each frame by the frame

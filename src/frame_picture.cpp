@@ -1,0 +1,15 @@
+#include "frame_picture.h"
+
+#include "game.h"
+
+SurfacePtr frame_picture(Uint32 format, int density) {
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH * density, Game::HEIGHT * density, 32, format));
+  if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
+  return picture;
+}
+
+RendererPtr software_renderer_on(SDL_Surface* picture) {
+  RendererPtr screen(SDL_CreateSoftwareRenderer(picture));
+  if (!screen) fail_with_sdl_error("SDL_CreateSoftwareRenderer");
+  return screen;
+}
