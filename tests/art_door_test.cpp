@@ -1,6 +1,8 @@
-// The door's choice of picture set and file, and the art at 2 x it chooses.
+// The door: its checks of a picture as it is read, its choice of picture
+// set and file, and the art at 2 x it chooses.
 #include "art_door.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +14,70 @@
 #include "support.h"
 
 namespace {
+
+TEST(ReadImage, MissingFileNamesItInTheError) {
+  try {
+    (void)load_image("Assets/none-such.png", PictureBound{});
+    FAIL() << "expected a GameError";
+  } catch (const GameError& error) {
+    EXPECT_NE(std::string(error.what()).find("Assets/none-such.png"), std::string::npos);
+  }
+}
+
+// A blank picture of the given size, encoded as PNG in memory.
+std::vector<Uint8> png_of_size(int width, int height) {
+  const SurfacePtr blank(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+  std::vector<Uint8> bytes(1 << 20);
+  const FilePtr out(SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size())));
+  if (!blank || !out || IMG_SavePNG_RW(blank.get(), out.get(), 0) != 0) fail_with_sdl_error("png_of_size");
+  bytes.resize(static_cast<std::size_t>(SDL_RWtell(out.get())));
+  return bytes;
+}
+
+TEST(ReadImage, LoadsUpToTheLargestSideAndRefusesOneMoreNamingBothSizes) {
+  constexpr int most = largest_picture_side;
+  struct Case {
+    int width, height;
+    const char* refusal;  // empty where the picture loads
+  };
+  for (const auto& c : {Case{most, 1, ""}, Case{1, most, ""}, Case{most + 1, 1, "is 4097 x 1 pixels"},
+                        Case{1, most + 1, "is 1 x 4097 pixels"}}) {
+    const auto bytes = png_of_size(c.width, c.height);
+    const FilePtr file(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    try {
+      const Image picture = read_image(file.get(), "odd.png", PictureBound{});
+      EXPECT_STREQ(c.refusal, "") << "loaded " << picture.width() << " x " << picture.height();
+    } catch (const GameError& error) {
+      const std::string line = error.what();
+      ASSERT_STRNE(c.refusal, "") << line;
+      EXPECT_EQ(line.rfind("odd.png: ", 0), 0U) << line;
+      EXPECT_NE(line.find(c.refusal), std::string::npos) << line;
+      EXPECT_NE(line.find("than the 4096 x 4096 allowed"), std::string::npos) << line;
+    }
+  }
+}
+
+// A picture at 2 x is twice its logical size each way, so a side of an odd
+// number of pixels is a picture of another set, refused before it is decoded.
+TEST(ReadImage, AtTwoXGivesHalfItsSidesAndRefusesAnOddSideNamingTheFile) {
+  struct Case {
+    int width, height;
+    bool loads;
+  };
+  for (const auto& c : {Case{140, 200, true}, Case{141, 200, false}, Case{140, 201, false}}) {
+    const auto bytes = png_of_size(c.width, c.height);
+    const FilePtr file(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
+    try {
+      const Image picture = read_image(file.get(), "2x/odd.png", PictureBound{}, {.density = 2});
+      EXPECT_TRUE(c.loads) << c.width << " x " << c.height;
+      EXPECT_EQ(picture.width(), c.width / 2);
+      EXPECT_EQ(picture.height(), c.height / 2);
+    } catch (const GameError& error) {
+      EXPECT_FALSE(c.loads) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind("2x/odd.png: ", 0), 0U) << error.what();
+    }
+  }
+}
 
 TEST(ArtDoor, TakesTheNearestDenserPictureSetOrTheDensest) {
   struct Case {
@@ -95,8 +161,8 @@ TEST(ArtDoor, AGameTakesTheSetForItsRenderersScaleNowWithEveryBoxAsItWas) {
 TEST(ArtDoor, PicturesAtTwoXHaveTwiceTheSidesAndTheSameLogicalSize) {
   const ArtDoor one(1, PictureBound{});
   const ArtDoor two(2, PictureBound{});
-  for (const char* name : {"Field.png", "player/0.png", "player/1.png", "log/0.png", "ent/0.png", "ent/1.png",
-                           "ent/2.png", "ent/3.png", "arrows/0.png", "arrows/1.png"}) {
+  for (const auto& name : Game::art_files()) {
+    if (!name.ends_with(".png")) continue;
     const Image at_one = one.picture(name);
     const Image at_two = two.picture(name);
     EXPECT_EQ(at_two.surface()->w, 2 * at_one.surface()->w) << name;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,24 @@ long row_difference(const SDL_Surface* picture, int a, int b) {
     for (int channel = 0; channel < 3; ++channel) total += std::abs(ca[channel] - cb[channel]);
   }
   return total;
+}
+
+// The art is made from a list of its own: the pictures built at each
+// density are those the game reads, no more and no fewer.
+TEST(Art, HoldsAtEachDensityThePicturesTheGameReadsAndNoOthers) {
+  namespace fs = std::filesystem;
+  std::set<std::string> read;
+  for (const auto& file : Game::art_files()) {
+    if (file.ends_with(".png")) read.insert(file);
+  }
+  for (const std::string set : {"Assets", "Assets/2x"}) {
+    std::set<std::string> built;
+    for (const auto& entry : fs::recursive_directory_iterator(set)) {
+      const std::string file = fs::relative(entry.path(), set).generic_string();
+      if (entry.path().extension() == ".png" && !file.starts_with("2x/")) built.insert(file);
+    }
+    EXPECT_EQ(built, read) << set;
+  }
 }
 
 TEST(Art, FieldRepeatsItsUpperHalfAndJoinsItselfSeamlessly) {

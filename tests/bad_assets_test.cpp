@@ -12,23 +12,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// When the game first needs the file: at start-up (read then, and drawn
-// from in the first frame), or when play makes the first sprite of its kind.
-enum class Needed { at_start, first_log, first_ent, first_reward };
-
-struct Asset {
-  const char* file;
-  Needed needed;
+// When the game first needs a file of the art: at start-up (read then, and
+// drawn from in the first frame), when play releases the first obstacle of
+// a kind, or when a hit first drops arrows.
+struct Needed {
+  const ObstacleKind* first_of_kind = nullptr;
+  bool first_reward = false;
+  [[nodiscard]] bool at_start() const { return first_of_kind == nullptr && !first_reward; }
 };
 
-constexpr Asset assets[] = {
-    {"Field.png", Needed::at_start},      {"OpenSans-Bold.ttf", Needed::at_start},
-    {"player/0.png", Needed::at_start},   {"player/1.png", Needed::at_start},
-    {"log/0.png", Needed::first_log},     {"ent/0.png", Needed::first_ent},
-    {"ent/1.png", Needed::first_ent},     {"ent/2.png", Needed::first_ent},
-    {"ent/3.png", Needed::first_ent},     {"arrows/0.png", Needed::first_reward},
-    {"arrows/1.png", Needed::first_reward},
-};
+Needed needed_for(const std::string& file) {
+  const std::string folder = file.substr(0, file.find('/'));
+  for (const auto& kind : obstacle_kinds) {
+    if (folder == kind.folder) return {.first_of_kind = &kind};
+  }
+  return {.first_reward = folder == Arrow::frames_folder};
+}
+
+// A draw from 1 to 100 that makes `score` x draw a roll releasing `kind`.
+int draw_releasing(const ObstacleKind& kind, std::int64_t score) {
+  for (int draw = 1; draw <= 100; ++draw) {
+    if (kind.released_by.hold(score * draw)) return draw;
+  }
+  throw std::logic_error(std::string("no roll at this score releases a ") + kind.folder);
+}
 
 // A copy of the built Assets in a folder of its own, made the working
 // directory for the test's length.
@@ -56,29 +63,26 @@ class AssetCopy {
 void play_until_needed(TestGame& t, Needed needed) {
   t.clock.advance(5000);
   t.game.score_value = 4;
-  switch (needed) {
-    case Needed::first_log: t.random.queued = {1}; break;    // roll 4: a log
-    case Needed::first_ent: t.random.queued = {100}; break;  // roll 400: an ent
-    case Needed::first_reward:
-      t.game.now_time = 1'000'000;
-      t.place_enemy("log", t.game.mower->rect.x, 615);
-      break;
-    case Needed::at_start: break;
+  if (needed.first_of_kind != nullptr) t.random.queued = {draw_releasing(*needed.first_of_kind, 4)};
+  if (needed.first_reward) {
+    t.game.now_time = 1'000'000;
+    t.place_enemy("log", t.game.mower->rect.x, 615);
   }
   t.frames(1);
 }
 
-using Case = std::tuple<Asset, Fault>;
+using Case = std::tuple<std::string, Fault>;
 
 class SpoiledAsset : public testing::TestWithParam<Case> {};
 
 TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
-  const auto [asset, fault] = GetParam();
+  const auto [file, fault] = GetParam();
   if (const auto reason = why_impossible(fault)) GTEST_SKIP() << *reason;
   const AssetCopy copy;
-  const std::string path = std::string("Assets/") + asset.file;
+  const std::string path = "Assets/" + file;
+  const Needed needed = needed_for(file);
   std::optional<TestGame> t;
-  if (asset.needed != Needed::at_start) t.emplace();  // the game is running when the file goes bad
+  if (!needed.at_start()) t.emplace();  // the game is running when the file goes bad
   spoil(path, fault);
 
   // The game's one line is main's to print: no library may add its own.
@@ -86,7 +90,7 @@ TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
   std::optional<std::string> error;
   try {
     if (!t) t.emplace();
-    play_until_needed(*t, asset.needed);
+    play_until_needed(*t, needed);
   } catch (const GameError& stopped) {
     error = stopped.what();
   }
@@ -100,14 +104,14 @@ TEST_P(SpoiledAsset, EndsTheGameWithOneLineNamingTheFile) {
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) {
-  return name_of_asset(std::get<0>(info.param).file) + "_" + name_of(std::get<1>(info.param));
+  return name_of_asset(std::get<0>(info.param)) + "_" + name_of(std::get<1>(info.param));
 }
 
 // Every file with each fault that fits it.
 std::vector<Case> every_case() {
   std::vector<Case> cases;
-  for (const Asset& asset : assets) {
-    for (const Fault fault : faults_for(asset.file)) cases.emplace_back(asset, fault);
+  for (const auto& file : Game::art_files()) {
+    for (const Fault fault : faults_for(file)) cases.emplace_back(file, fault);
   }
   return cases;
 }

@@ -5,6 +5,8 @@
 #include <deque>
 #include <vector>
 
+#include "fake_clock.h"
+
 namespace {
 
 constexpr double reading = 0.001;  // what reading the fake system's time takes, in ms
@@ -106,6 +108,24 @@ TEST(SystemClock, NeverReturnsBeforeTheMomentItWasGiven) {
     const double moment = real.now() + wait;
     real.sleep_until(moment);
     EXPECT_GE(real.now(), moment) << wait;
+  }
+}
+
+TEST(FrameLimiter, WaitsTheTruncatedPeriodSinceItsLastReturn) {
+  struct Case {
+    std::int64_t fps;
+    double period;
+  };
+  for (const auto& c : {Case{60, 16}, Case{70, 14}, Case{100, 10}, Case{1000, 1}, Case{1010, 0}}) {
+    FakeClock time;
+    FrameLimiter limiter(time);
+    time.advance(3);  // work done this frame
+    limiter.tick(c.fps);
+    EXPECT_DOUBLE_EQ(time.now(), c.period > 3 ? c.period : 3) << c.fps;
+    time.advance(c.period + 5);  // a slow frame: no wait at all
+    const double before = time.now();
+    limiter.tick(c.fps);
+    EXPECT_DOUBLE_EQ(time.now(), before) << c.fps;
   }
 }
 

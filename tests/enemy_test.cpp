@@ -2,18 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // The art at 1 x, the density the rules are written in.
 const ArtDoor art(1, PictureBound{});
 
+// The rules' own figures, written apart from the kinds' table as its oracle:
+// a wrong row fails the tests below, each naming the rule.
+struct KindRule {
+  const char* folder;
+  int frames;
+  int fall;
+  int points;
+  int arrows;
+};
+constexpr KindRule kind_rules[] = {{"log", 1, 5, 1, 2}, {"ent", 4, 5, 2, 4}};
+
+TEST(ObstacleKinds, AreTheRulesTwoEachWithItsFigures) {
+  ASSERT_EQ(std::size(obstacle_kinds), std::size(kind_rules)) << "the rules have two kinds, the log and the ent";
+  for (const auto& rule : kind_rules) {
+    const ObstacleKind& kind = obstacle_kind_named(rule.folder);
+    EXPECT_EQ(kind.image_length, rule.frames) << "a " << rule.folder << " has " << rule.frames << " frames";
+    EXPECT_EQ(kind.fall_speed, rule.fall) << "a " << rule.folder << " falls " << rule.fall << " a frame";
+    EXPECT_EQ(kind.points, rule.points) << "a " << rule.folder << " scores " << rule.points;
+    EXPECT_EQ(kind.reward_arrows, rule.arrows) << "a " << rule.folder << " drops " << rule.arrows << " arrows";
+  }
+  EXPECT_THROW((void)obstacle_kind_named("arrows"), GameError);
+}
+
 TEST(Enemy, KindsLoadTheirFramesAndSitAtTheirCorner) {
-  const Enemy log(120, -100, obstacle_kind_named("log"), art);
-  const Enemy ent(50, -100, obstacle_kind_named("ent"), art);
-  EXPECT_EQ(log.image_length, 1);
-  EXPECT_EQ(ent.image_length, 4);
-  EXPECT_EQ(log.rect, (Rect{120, -100, log.images[0].width(), log.images[0].height()}));
-  EXPECT_EQ(ent.folder, "ent");
+  for (const auto& rule : kind_rules) {
+    const Enemy enemy(120, -100, obstacle_kind_named(rule.folder), art);
+    EXPECT_EQ(enemy.image_length, rule.frames) << rule.folder;
+    EXPECT_EQ(enemy.images.size(), static_cast<std::size_t>(rule.frames)) << rule.folder;
+    EXPECT_EQ(enemy.folder, rule.folder);
+    EXPECT_EQ(enemy.rect, (Rect{120, -100, enemy.images[0].width(), enemy.images[0].height()})) << rule.folder;
+  }
 }
 
 TEST(Enemy, FallsFiveAndWalksEveryEightUpdates) {
@@ -32,8 +58,8 @@ TEST(Enemy, FallsFiveAndWalksEveryEightUpdates) {
     }
     EXPECT_EQ(ent.index, step.ent_index) << "after " << step.updates;
     EXPECT_EQ(log.index, 0);
-    EXPECT_EQ(ent.rect.y, -100 + 5 * step.updates);
-    EXPECT_EQ(log.rect.y, -100 + 5 * step.updates);
+    EXPECT_EQ(ent.rect.y, -100 + 5 * step.updates) << "an ent falls 5 a frame";
+    EXPECT_EQ(log.rect.y, -100 + 5 * step.updates) << "a log falls 5 a frame";
   }
 }
 

@@ -2,36 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <limits>
 
 #include "support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+// The figures in these tests are the rules' own, written apart from the code
+// as its oracle: a wrong rule fails them.
 
 std::shared_ptr<Arrow> first_arrow(const TestGame& t) { return t.game.arrow_group.snapshot().front(); }
 
 // ---- pacing and the frame rate ----
-
-TEST(FrameLimiter, WaitsTheTruncatedPeriodSinceItsLastReturn) {
-  struct Case {
-    std::int64_t fps;
-    double period;
-  };
-  for (const auto& c : {Case{60, 16}, Case{70, 14}, Case{100, 10}, Case{1000, 1}, Case{1010, 0}}) {
-    FakeClock time;
-    FrameLimiter limiter(time);
-    time.advance(3);  // work done this frame
-    limiter.tick(c.fps);
-    EXPECT_DOUBLE_EQ(time.now(), c.period > 3 ? c.period : 3) << c.fps;
-    time.advance(c.period + 5);  // a slow frame: no wait at all
-    const double before = time.now();
-    limiter.tick(c.fps);
-    EXPECT_DOUBLE_EQ(time.now(), before) << c.fps;
-  }
-}
 
 TEST(GameFrame, IdleGameStaysAtSixtyFramesASecond) {
   TestGame t;
@@ -238,7 +220,8 @@ TEST(Spawning, KindFollowsTheRoll) {
       EXPECT_TRUE(t.game.enemy_group.empty()) << c.score << " x " << c.draw;
     } else {
       ASSERT_EQ(t.game.enemy_group.size(), 1U) << c.score << " x " << c.draw;
-      EXPECT_EQ(t.game.enemy_group.snapshot().front()->folder, c.kind);
+      EXPECT_EQ(t.game.enemy_group.snapshot().front()->folder, c.kind)
+          << "a roll above 300 releases an ent, one below a log: " << c.score << " x " << c.draw;
     }
   }
 }
@@ -287,12 +270,12 @@ TEST(ObstaclePass, TwoHitsInOneFrameBothScoreInGroupOrder) {
   auto log = t.place_enemy("log", mower.x, mower.y);
   auto ent = t.place_enemy("ent", mower.x + 5, mower.y + 5);
   t.game.obstacle_pass();
-  EXPECT_EQ(t.game.score_value, 3);
+  EXPECT_EQ(t.game.score_value, 3) << "a log scores 1 and an ent 2";
   EXPECT_TRUE(t.game.enemy_group.empty());
   EXPECT_FALSE(log->alive());
   EXPECT_EQ(log->rect.x, mower.x) << "a killed obstacle stays readable while held";
   const auto arrows = t.game.arrow_group.snapshot();
-  ASSERT_EQ(arrows.size(), 7U);
+  ASSERT_EQ(arrows.size(), 7U) << "the first arrow, then a log's 2 and an ent's 4";
   const int heights[] = {100, -100, -200, -100, -200, -300, -400};
   const int directions[] = {1, 3, 2, 4, 1, 2, 3};
   for (std::size_t i = 0; i < arrows.size(); ++i) {

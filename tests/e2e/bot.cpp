@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "direction.h"
+
 namespace e2e {
 
 namespace {
@@ -35,21 +37,14 @@ bool is_mower_red(Rgb c) { return c.r >= 150 && c.r >= c.g + 100 && c.r >= c.b +
 // a log released at x 50 overlaps the strip a little.
 constexpr int obstacle_left = 64;
 
+// The bot presses the game's own arrow keys: X names a letter's key by the
+// letter, as SDL's keycode of it is.
 int key_direction(const std::string& key) {
-  if (key == "a") return 1;
-  if (key == "s") return 2;
-  if (key == "d") return 3;
-  if (key == "w") return 4;
-  throw std::invalid_argument("not a key of the stack: " + key);
+  const auto direction = key.size() == 1 ? direction_of_key(static_cast<SDL_Keycode>(key[0])) : std::nullopt;
+  if (!direction) throw std::invalid_argument("not a key of the stack: " + key);
+  return number_of(*direction);
 }
-const char* key_of(int direction) {
-  switch (direction) {
-    case 1: return "a";
-    case 2: return "s";
-    case 3: return "d";
-    default: return "w";
-  }
-}
+std::string key_name_of(int direction) { return {static_cast<char>(::key_of(static_cast<Direction>(direction)))}; }
 
 }  // namespace
 
@@ -471,7 +466,7 @@ void Bot::tend_stack(const Plan& plan) {
            std::abs(obstacle.centre_x() - at) < obstacle.reach() + 50;
   });
   if (busy) return;
-  send(bottom_direction_ ? key_of(*bottom_direction_) : "a");
+  send(bottom_direction_ ? key_name_of(*bottom_direction_) : "a");
 }
 
 void Bot::watch(const Plan& plan) {

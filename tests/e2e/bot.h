@@ -18,7 +18,8 @@
 
 namespace e2e {
 
-// The game's window, as the game draws it.
+// The game's window, as the game draws it. These figures are the rules' own,
+// written apart from the game's code as the tests' oracle, not copies of it.
 inline constexpr Size game_window{600, 750};
 inline constexpr int strip_width = 85;          // the grey strip, x 0..84
 inline constexpr Rgb strip_grey{50, 50, 50};
@@ -28,7 +29,8 @@ inline constexpr int mower_leftmost = 95;       // the centre of its box at eith
 inline constexpr int mower_rightmost = 535;
 inline constexpr int fall_step = 5;             // what an obstacle falls, and the mower moves, in a frame
 
-// A log or an ent on the field, found by the colours of its bark and crown.
+// A log or an ent on the field, found by the colours of its bark and crown:
+// what a player tells from the picture, which may be unsure yet.
 struct Obstacle {
   enum class Kind { log, ent, unsure };
 
