@@ -24,10 +24,10 @@ TEST(ObstacleKinds, AreTheRulesTwoEachWithItsFigures) {
   ASSERT_EQ(std::size(obstacle_kinds), std::size(kind_rules)) << "the rules have two kinds, the log and the ent";
   for (const auto& rule : kind_rules) {
     const ObstacleKind& kind = obstacle_kind_named(rule.folder);
-    EXPECT_EQ(kind.image_length, rule.frames) << "a " << rule.folder << " has " << rule.frames << " frames";
-    EXPECT_EQ(kind.fall_speed, rule.fall) << "a " << rule.folder << " falls " << rule.fall << " a frame";
-    EXPECT_EQ(kind.points, rule.points) << "a " << rule.folder << " scores " << rule.points;
-    EXPECT_EQ(kind.reward_arrows, rule.arrows) << "a " << rule.folder << " drops " << rule.arrows << " arrows";
+    EXPECT_EQ(kind.image_length, rule.frames) << "the " << rule.folder << " has " << rule.frames << " frames";
+    EXPECT_EQ(kind.fall_speed, rule.fall) << "the " << rule.folder << " falls " << rule.fall << " a frame";
+    EXPECT_EQ(kind.points, rule.points) << "the " << rule.folder << " scores " << rule.points;
+    EXPECT_EQ(kind.reward_arrows, rule.arrows) << "the " << rule.folder << " drops " << rule.arrows << " arrows";
   }
   EXPECT_THROW((void)obstacle_kind_named("arrows"), GameError);
 }
