@@ -2,12 +2,7 @@
 # Renders Mowlark's art from assets/art/*.svg.
 #
 # generate.sh [--all-compressed] [--density N] DEST renders the game's
-# pictures into the folder DEST:
-#   DEST/Field.png              600 x 1500, two stacked copies of the lawn tile
-#   DEST/player/{0,1}.png       70 x 100
-#   DEST/log/0.png              100 x 44
-#   DEST/ent/{0..3}.png         80 x 96
-#   DEST/arrows/{0,1}.png       64 x 64
+# pictures, those the table below lists, into the folder DEST.
 # With --density N (2 for a screen at 2 x) the same pictures are rendered
 # from the same drawings with N times the pixels each way, into DEST/Nx/:
 # DEST/2x/Field.png is 1200 x 3000. A screen at 1 x needs none of them.
@@ -19,12 +14,35 @@
 # (the page's build) the sprites are compressed too: on a phone's network
 # their 0.2 MB cost more than decoding them does.
 #
+# generate.sh --list prints the pictures' files, one a line, for the build.
+#
 # generate.sh --icon DEST SIZE... renders the desktop icon (icon.svg) into
 # DEST/SIZE.png, SIZE x SIZE, for each SIZE; these stay compressed.
 #
 # Needs rsvg-convert (scripts/deps art, or Debian package librsvg2-bin) and
 # pngcrush. Prints nothing on success.
 set -euo pipefail
+
+# The game's pictures, the one list of them: the file, the drawing it is
+# rendered from and its logical width and height. The field's drawing stacks
+# two copies of its tile (field-tile.svg, rendered first), so that the lower
+# half of Field.png equals its upper half pixel for pixel.
+pictures=(
+  "Field.png      field.svg     600 1500"
+  "player/0.png   player-0.svg  70  100"
+  "player/1.png   player-1.svg  70  100"
+  "log/0.png      log-0.svg     100 44"
+  "ent/0.png      ent-0.svg     80  96"
+  "ent/1.png      ent-1.svg     80  96"
+  "ent/2.png      ent-2.svg     80  96"
+  "ent/3.png      ent-3.svg     80  96"
+  "arrows/0.png   arrows-0.svg  64  64"
+  "arrows/1.png   arrows-1.svg  64  64"
+)
+if [[ $* == --list ]]; then
+  for picture in "${pictures[@]}"; do echo "${picture%% *}"; done
+  exit 0
+fi
 
 usage() {
   echo "usage: $0 [--all-compressed] [--density N] DEST | $0 --icon DEST SIZE..." >&2
@@ -108,20 +126,18 @@ if [[ ${#icon_sizes[@]} -gt 0 ]]; then
 fi
 
 [[ $density -gt 1 ]] && dest="$dest/${density}x"
-mkdir -p "$dest/player" "$dest/log" "$dest/ent" "$dest/arrows"
 
-# sides W H: the logical size W x H in the pixels of this density.
-sides() { echo "$(($1 * density)) $(($2 * density))"; }
-
-# The field: render one tile, then stack two copies of that very picture so
-# the lower half equals the upper half pixel for pixel.
+# The drawings, and the field's tile rendered beside them, in a folder of
+# their own.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-render "$art/field-tile.svg" $(sides 600 750) "$work/field-tile.png"
-cp "$art/field.svg" "$work/field.svg"
-render "$work/field.svg" $(sides 600 1500) "$dest/Field.png" compressed
+cp "$art"/*.svg "$work"
+render "$art/field-tile.svg" $((600 * density)) $((750 * density)) "$work/field-tile.png"
 
-for n in 0 1; do render "$art/player-$n.svg" $(sides 70 100) "$dest/player/$n.png" $sprites; done
-render "$art/log-0.svg" $(sides 100 44) "$dest/log/0.png" $sprites
-for n in 0 1 2 3; do render "$art/ent-$n.svg" $(sides 80 96) "$dest/ent/$n.png" $sprites; done
-for n in 0 1; do render "$art/arrows-$n.svg" $(sides 64 64) "$dest/arrows/$n.png" $sprites; done
+for picture in "${pictures[@]}"; do
+  read -r file drawing width height <<<"$picture"
+  storing=$sprites
+  [[ $file == Field.png ]] && storing=compressed
+  mkdir -p "$(dirname "$dest/$file")"
+  render "$work/$drawing" $((width * density)) $((height * density)) "$dest/$file" "$storing"
+done
