@@ -26,27 +26,15 @@ struct ObstacleKind {
   Rolls released_by;    // the spawn step's rolls that release it
 };
 
-inline constexpr std::int64_t any_roll_below = std::numeric_limits<std::int64_t>::min();
-inline constexpr std::int64_t any_roll_above = std::numeric_limits<std::int64_t>::max();
+inline constexpr std::int64_t lowest_roll = std::numeric_limits<std::int64_t>::min();
+inline constexpr std::int64_t highest_roll = std::numeric_limits<std::int64_t>::max();
 
 // A roll of exactly 300 is in no row: it releases nothing.
 inline constexpr std::array obstacle_kinds{
-    ObstacleKind{
-        .folder = "log",
-        .image_length = 1,
-        .fall_speed = 5,
-        .points = 1,
-        .reward_arrows = 2,
-        .released_by = {any_roll_below, 299},
-    },
-    ObstacleKind{
-        .folder = "ent",
-        .image_length = 4,
-        .fall_speed = 5,
-        .points = 2,
-        .reward_arrows = 4,
-        .released_by = {301, any_roll_above},
-    },
+    ObstacleKind{.folder = "log", .image_length = 1, .fall_speed = 5, .points = 1, .reward_arrows = 2,
+                 .released_by = {lowest_roll, 299}},
+    ObstacleKind{.folder = "ent", .image_length = 4, .fall_speed = 5, .points = 2, .reward_arrows = 4,
+                 .released_by = {301, highest_roll}},
 };
 
 // The kind a roll releases, or none.
