@@ -176,7 +176,7 @@ ArtDoor::ArtDoor(SDL_Renderer* renderer, Uint32 format, std::string folder)
   SDL_RenderGetScale(renderer, &scale_x, &scale_y);
   // Every set has a field: a set whose field is there is there.
   form_.density = picture_density_for(std::max(scale_x, scale_y));
-  while (form_.density > 1 && !FilePtr(SDL_RWFromFile(path_of("Field.png").c_str(), "rb"))) --form_.density;
+  while (form_.density > 1 && !FilePtr(SDL_RWFromFile(path_of(field_file).c_str(), "rb"))) --form_.density;
 }
 
 ArtDoor::ArtDoor(int density, PictureBound bound, std::string folder)

@@ -83,6 +83,10 @@ int picture_density_for(float scale);
 // one file at every density.
 std::string art_file_for(const std::string& name, int density);
 
+// The field: the one picture every set has, by which a set is known to be
+// there.
+inline constexpr const char* field_file = "Field.png";
+
 // "<folder>/<number>.png": the file of frame `number` of a sprite's folder.
 std::string frame_file(const std::string& folder, int number);
 

@@ -161,8 +161,8 @@ void Game::spawn_step() {
   difficulty = saturating_mul(score_value, random.between(1, 100));
   const auto now = static_cast<std::int64_t>(time.ticks());
   if (now - now_time <= release_interval()) return;
-  // A roll that releases nothing leaves the time of the last release, and
-  // the next frame tries again.
+  // A roll no kind takes (exactly 300) releases nothing and leaves the time
+  // of the last release: the next frame tries again.
   const ObstacleKind* kind = kind_released_by(difficulty);
   if (kind == nullptr) return;
   enemy_group.add(std::make_shared<Enemy>(random.between(50, 550), -100, *kind, art));

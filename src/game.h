@@ -36,7 +36,6 @@ class Game {
   Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics,
        Uint32 picture_format = default_picture_format);
 
-  static constexpr const char* field_file = "Field.png";
   static constexpr const char* font_file = "OpenSans-Bold.ttf";
   // Every file of the art the game reads, below its folder.
   static std::vector<std::string> art_files();
