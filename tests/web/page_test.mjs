@@ -1203,7 +1203,7 @@ const sayBetweenCases = say;
 const startChosenEngine = () => startEngine(options.engine, startOptions, (line) => say(line));
 
 // An engine that stalled in a case: what it wrote is kept in the shots
-// folder and its end said, and the engine stopped.
+// folder and its end said, and the engine stopped for a new one.
 let stalls = 0;
 async function stopStalled(error) {
   const log = await engine.log().catch(() => "");
@@ -1214,6 +1214,7 @@ async function stopStalled(error) {
   for (const line of log.split("\n").slice(-15)) say(`  ${line}`);
   await engine.stop().catch(() => {});
   await engine.kill?.().catch(() => {});
+  say("a new engine for the cases left");
 }
 
 // Case `number` of the chosen as a test of node:test, on a page of its own;
@@ -1267,10 +1268,7 @@ try {
   for (const [index, each] of chosen.entries()) {
     const { passed: ok, stalled } = await runCase(each, index + 1);
     if (ok) ++passed;
-    if (stalled) {
-      say("a new engine for the cases left");
-      engine = await startChosenEngine();
-    }
+    if (stalled) engine = await startChosenEngine();
   }
 } finally {
   await engine?.stop().catch((error) => console.log(`# stopping the engine: ${error.message}`));
