@@ -8,11 +8,15 @@
 //                    --modules NODE_MODULES --shots DIR [--xvfb XVFB] [--webdriver PATH] [--cases REGEX]
 // With --xvfb the browser runs in an Xvfb of its own; WebKit's is driven
 // through the WebDriver program given (WebKitWebDriver); with --cases, only
-// the cases whose names match run. Prints one line per case, a case the
-// engine cannot do skipped with why, and a closing "N passed, N failed,
-// N skipped"; leaves a picture of the page at each size in the shots folder.
+// the cases whose names match run. Each case is a test of node:test, run
+// one after another in the file's order, a case the engine cannot do
+// skipped with why: node:test prints each one's result and the counts, and
+// the exit status is non-zero if a case failed or none passed. Leaves a
+// picture of the page at each size in the shots folder.
+import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { test } from "node:test";
 import zlib from "node:zlib";
 
 import { serve } from "../../scripts/serve-page.mjs";
@@ -28,6 +32,7 @@ for (const name of ["engine", "browser", "page", "seam", "modules", "shots"]) {
   }
 }
 
+// The game's rule figures (and the frame limiter's below), written apart from its code as the tests' own oracle.
 const WIDTH = 600;
 const HEIGHT = 750;
 const STRIP_WIDTH = 85;
@@ -362,21 +367,18 @@ const ruleRate = (fps) => 1000 / Math.floor(1000 / fps);
 // it is `failing`, any error on the page fails it. It `needs` what only some
 // engines can give (engines.mjs); a touch screen needs a coarse pointer.
 const cases = [];
-const test = (name, how, body) => cases.push({ name, how, body });
-const expect = (ok, what) => {
-  if (!ok) throw new Error(what);
-};
+const browserCase = (name, how, body) => cases.push({ name, how, body });
 
-test("the page loads with no page error and writes its start-up lines",
+browserCase("the page loads with no page error and writes its start-up lines",
   { folder: options.page }, async (opened, report) => {
   const at = await firstFrame(opened.tab);
   report(`first frame ${Math.round(at)} ms after the page was asked for`);
   await until("the start-up lines", () => opened.tab.lines(),
     5000, (lines) => lines.length >= 2 && lines[0] === "/" && lines[1] === "/");
-  expect(!(await isShown(opened.tab, "#loading")), "the loading bar still shows");
+  assert.ok(!(await isShown(opened.tab, "#loading")), "the loading bar still shows");
 });
 
-test("the canvas's backing store fits it, and it shows the field, the strip and the score; frames change",
+browserCase("the canvas's backing store fits it, and it shows the field, the strip and the score; frames change",
   { folder: options.page }, async (opened, report) => {
   await firstFrame(opened.tab);
   await refitted(opened.tab, "at the start");
@@ -409,7 +411,7 @@ async function steerTo(tab, x, steer, release) {
   return until(`the mower let go, upright at x ${x}`, () => mowerAt(tab), 5000, mowerIsAt(x));
 }
 
-test("holding Right moves the mower to its right bound",
+browserCase("holding Right moves the mower to its right bound",
   { folder: options.seam }, async (opened, report) => {
   await firstFrame(opened.tab);
   // Nothing released: however long a loaded machine takes, nothing ends the game.
@@ -442,7 +444,7 @@ async function aFrameLater(tab) {
   await until("a frame drawn since", async () => fieldChanges(before, await grab(tab)), 5000, (count) => count > 1000);
 }
 
-test("A, S, D and W print the bottom arrow's direction and the matching key clears it",
+browserCase("A, S, D and W print the bottom arrow's direction and the matching key clears it",
   { folder: options.page }, async (opened, report) => {
   const { tab } = opened;
   await firstFrame(tab);
@@ -459,16 +461,16 @@ test("A, S, D and W print the bottom arrow's direction and the matching key clea
       (lines) => lines.length >= startLines + pressed)).slice(startLines);
   }
   const direction = printed.length;
-  expect(direction >= 1 && direction <= 4 && printed.every((line) => line === String(direction)),
+  assert.ok(direction >= 1 && direction <= 4 && printed.every((line) => line === String(direction)),
     `printed ${JSON.stringify(printed)}`);
   await until("the arrow cleared from the strip", () => goldInStrip(tab), 5000, (count) => count === 0);
   for (const key of keys.slice(pressed)) await tab.press(key);
   await aFrameLater(tab);
   const after = (await tab.lines()).slice(startLines + direction);
-  expect(after.length === 0, `the empty stack printed ${JSON.stringify(after)}`);
+  assert.ok(after.length === 0, `the empty stack printed ${JSON.stringify(after)}`);
 });
 
-test("frames per second follow the rule at fps 60, 260, 510 and 1000",
+browserCase("frames per second follow the rule at fps 60, 260, 510 and 1000",
   { folder: options.seam }, async (opened, report) => {
   await firstFrame(opened.tab);
   const failures = [];
@@ -480,7 +482,7 @@ test("frames per second follow the rule at fps 60, 260, 510 and 1000",
     report(`fps ${fps}: ${shown}`);
     if (set !== fps || fault) failures.push(`fps ${set}: ${fault || shown}`);
   }
-  expect(failures.length === 0, failures.join(", "));
+  assert.ok(failures.length === 0, failures.join(", "));
 });
 
 // The frames shown and the page's time at each change of its visibility,
@@ -492,7 +494,7 @@ function recordVisibility() {
   }));
 }
 
-test("a page hidden for seconds holds still, then goes on at the rule's rate",
+browserCase("a page hidden for seconds holds still, then goes on at the rule's rate",
   { folder: options.seam }, async (opened, report) => {
   await firstFrame(opened.tab);
   await opened.tab.evaluate(() => Module._seam_set_score(0));
@@ -504,29 +506,29 @@ test("a page hidden for seconds holds still, then goes on at the rule's rate",
   const changes = await until("the page told it was hidden and shown again", () => opened.tab.evaluate(() =>
     window.visibilityChanges.length >= 2 && window.visibilityChanges), 5000);
   const [hidden, shown] = [changes[0], changes.at(-1)];
-  expect(hidden.hidden && !shown.hidden, `the page was told ${JSON.stringify(changes)}`);
+  assert.ok(hidden.hidden && !shown.hidden, `the page was told ${JSON.stringify(changes)}`);
   const ran = shown.frames - hidden.frames;
   report(`${ran} frames over ${Math.round(shown.at - hidden.at)} ms hidden`);
   // At most what the game may owe as it is hidden (100 ms, at 16 ms a frame)
   // and the frame running then.
   const mostOwed = Math.ceil(100 / 16) + 1;
-  expect(ran <= mostOwed, `${ran} frames ran over the hidden time`);
+  assert.ok(ran <= mostOwed, `${ran} frames ran over the hidden time`);
   const { fault } = await rateFault(opened.tab, 60, 3);
-  expect(!fault, `then ${fault}`);
+  assert.ok(!fault, `then ${fault}`);
 });
 
-test("an overflowing stack ends the game; the page says so and plays again",
+browserCase("an overflowing stack ends the game; the page says so and plays again",
   { folder: options.seam }, async (opened, report) => {
   await firstFrame(opened.tab);
   await opened.tab.evaluate(() => Module._seam_fill_stack());
   const text = await pageMessage(opened.tab, 10_000);
-  expect(/GAME OVER/.test(text), `the page says "${text}"`);
+  assert.ok(/GAME OVER/.test(text), `the page says "${text}"`);
   await opened.tab.evaluate(() => { window.beforeAgain = true; });
   await opened.tab.click("#again");
   await until("the page loaded again", () => opened.tab.evaluate(() =>
     !window.beforeAgain && document.readyState === "complete"), 10_000);
   await firstFrame(opened.tab);
-  expect(!(await isShown(opened.tab, "#message")), "the message still shows after playing again");
+  assert.ok(!(await isShown(opened.tab, "#message")), "the message still shows after playing again");
 });
 
 // What the page says once it has given up.
@@ -535,10 +537,10 @@ async function pageMessage(tab, timeout) {
   return tab.evaluate(() => document.querySelector("#message-text").textContent);
 }
 
-test("a missing .data file shows the error in the page",
+browserCase("a missing .data file shows the error in the page",
   { folder: options.page, serving: { missing: new Set(["mowlark.data"]) }, failing: true }, async (opened) => {
   const text = await pageMessage(opened.tab, 10_000);
-  expect(/mowlark\.data/.test(text) && /404/.test(text), `the page says "${text}"`);
+  assert.ok(/mowlark\.data/.test(text) && /404/.test(text), `the page says "${text}"`);
 });
 
 // The .data with the field's picture zeroed from its start: no PNG signature,
@@ -553,18 +555,18 @@ function withSpoiltField(data) {
   return spoilt;
 }
 
-test("an unreadable picture in the .data shows the game's error in the page",
+browserCase("an unreadable picture in the .data shows the game's error in the page",
   { folder: options.page, serving: { spoil: { "mowlark.data": withSpoiltField } }, failing: true }, async (opened) => {
   const text = await pageMessage(opened.tab, FIRST_FRAME_TIMEOUT);
-  expect(/Assets\/Field\.png/.test(text), `the page says "${text}"`);
+  assert.ok(/Assets\/Field\.png/.test(text), `the page says "${text}"`);
   const errors = await opened.tab.errors();
-  expect(errors.some((line) => line.startsWith("mowlark: Assets/Field.png")), `the console has ${JSON.stringify(errors)}`);
+  assert.ok(errors.some((line) => line.startsWith("mowlark: Assets/Field.png")), `the console has ${JSON.stringify(errors)}`);
 });
 
-test("a browser without WebAssembly is told so in the page",
+browserCase("a browser without WebAssembly is told so in the page",
   { folder: options.page, prepare: () => delete window.WebAssembly, failing: true }, async (opened) => {
   const text = await pageMessage(opened.tab, 10_000);
-  expect(/WebAssembly/.test(text), `the page says "${text}"`);
+  assert.ok(/WebAssembly/.test(text), `the page says "${text}"`);
 });
 
 // A browser that has no WebGL 2 to give the page.
@@ -608,7 +610,7 @@ for (const { through, context, prepare, before, needs } of [
   { through: "WebGL, its context lost and given back", context: "webgl2", before: loseWebGL, needs: ["webgl"] },
   { through: "a 2D canvas where there is no WebGL", context: "2d", prepare: withoutWebGL },
 ]) {
-  test(`the canvas shows the frame the game drew, pixel for pixel, through ${through}`,
+  browserCase(`the canvas shows the frame the game drew, pixel for pixel, through ${through}`,
     { folder: options.seam, prepare, needs }, async (opened) => {
     const { tab } = opened;
     await firstFrame(tab);
@@ -627,7 +629,7 @@ for (const { through, context, prepare, before, needs } of [
       () => tab.evaluate((since) => Module._seam_frames_presented() >= since + 2, presented), 5000);
     const drawn = await holdAndReadFrame(tab);
     const used = await tab.evaluate(() => (canvas.getContext("2d") ? "2d" : "webgl2"));
-    expect(used === context, `the canvas has a ${used} context`);
+    assert.ok(used === context, `the canvas has a ${used} context`);
     // The browser shows the held frame a moment after it is drawn.
     await until("the held frame shown, pixel for pixel", async () => {
       const shown = await shotOf(tab, "#canvas");
@@ -778,7 +780,7 @@ const DENSITY_RESIZES = [[760, 560], [700, 520]];
 for (const scale of [1, 2, 3]) {
   const asked = [];
   const screen = { ...DENSITY_SCREEN, scale };
-  test(`at ${scale} x the canvas's backing store is its shown size in device pixels, with the pictures for that ` +
+  browserCase(`at ${scale} x the canvas's backing store is its shown size in device pixels, with the pictures for that ` +
     `density; a resize refits it at once while the game goes on`,
   { folder: options.seam, screen, serving: { asked }, needs: scale === 1 ? [] : [`scale ${scale}`] }, async (opened, report) => {
     const { tab } = opened;
@@ -788,7 +790,7 @@ for (const scale of [1, 2, 3]) {
     // The screen's own density, not 1 x under another name: the backing
     // store is measured by it.
     const ratio = await tab.evaluate(() => devicePixelRatio);
-    expect(ratio === scale, `the page's devicePixelRatio is ${ratio}`);
+    assert.ok(ratio === scale, `the page's devicePixelRatio is ${ratio}`);
     const first = await refitted(tab, "at the start");
     const { twoD, onCpu, shownScale, denser: drawnDenser } = await drawing(tab);
     const density = drawnDenser ? 2 : 1;
@@ -800,7 +802,7 @@ for (const scale of [1, 2, 3]) {
     report(`${twoD ? "2D canvas" : `WebGL${onCpu ? " on Mesa's CPU rasterizer" : ""}`}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
       `(${round(shownScale)} x the game's pixels), refitted ${first} ms after the first frame; pictures at ${density} x; ` +
       `fetched ${denser.join(", ") || "no denser pictures"}`);
-    expect(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
+    assert.ok(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
     // The rate before the resizes, at this size, on this machine as loaded now.
     const unresized = await frameRates(tab, 2);
     report(`before the resizes: ${described(unresized, 60)}`);
@@ -819,8 +821,8 @@ for (const scale of [1, 2, 3]) {
       const fault = after.frames <= before.frames ? "no frames" : keptUpFault(unresized, rates, 60);
       if (fault) faults.push(`at ${width} x ${height}, at fps ${await tab.evaluate(() => Module._seam_fps())}: ${fault}`);
     }
-    expect(await tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
-    expect(faults.length === 0, faults.join("; "));
+    assert.ok(await tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
+    assert.ok(faults.length === 0, faults.join("; "));
   });
 }
 
@@ -832,7 +834,7 @@ const SCREENS = [
   { width: 1920, height: 1080 },
 ];
 for (const screen of SCREENS) {
-  test(`at ${screen.width} x ${screen.height}${screen.touch ? " with touch" : ""} the canvas is whole and 600 : 750, ` +
+  browserCase(`at ${screen.width} x ${screen.height}${screen.touch ? " with touch" : ""} the canvas is whole and 600 : 750, ` +
     `with no scrolling or zooming out, and touch controls ${screen.touch ? "beside it, none over it" : "hidden"}`,
   { folder: options.page, screen }, async (opened, report) => {
     await firstFrame(opened.tab);
@@ -842,7 +844,7 @@ for (const screen of SCREENS) {
     report(`canvas ${round(canvas.width)} x ${round(canvas.height)} at (${round(canvas.x)}, ${round(canvas.y)})` +
       (sizes.length ? `; ${[sizes[0], sizes[2]].join(", ")}` : ""));
     if (screen.width >= 1920 && (canvas.width < WIDTH || canvas.height < HEIGHT)) faults.push("smaller than 600 x 750");
-    expect(faults.length === 0, faults.join("; "));
+    assert.ok(faults.length === 0, faults.join("; "));
   });
 }
 
@@ -867,7 +869,7 @@ async function mowerStill(tab, what) {
   });
 }
 
-test("holding each steering control moves the mower to its bound; a thumb rolling on it holds, one slid off lets go",
+browserCase("holding each steering control moves the mower to its bound; a thumb rolling on it holds, one slid off lets go",
   { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
   const { tab } = opened;
   await firstFrame(tab);
@@ -898,7 +900,7 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
   await aFrameLater(tab);
   const later = await mowerAt(tab);
   await touch(opened, "touchEnd", []);
-  expect(Math.abs(later.meanX - slidOff.meanX) <= 1, `slid off, the mower went on from x ${slidOff.meanX} to ${later.meanX}`);
+  assert.ok(Math.abs(later.meanX - slidOff.meanX) <= 1, `slid off, the mower went on from x ${slidOff.meanX} to ${later.meanX}`);
   await hold(right);
   // Nothing scrolled, zoomed or selected; a long press's menu is refused.
   const still = await tab.evaluate(() => ({
@@ -906,11 +908,11 @@ test("holding each steering control moves the mower to its bound; a thumb rollin
     menus: [...document.querySelectorAll("button, canvas")].filter((element) => !element.hidden &&
       element.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }))).map((element) => element.id || element.ariaLabel),
   }));
-  expect(still.selected === "" && still.scrolled.join() === "0,0" && still.scale === 1 && still.menus.length === 0,
+  assert.ok(still.selected === "" && still.scrolled.join() === "0,0" && still.scale === 1 && still.menus.length === 0,
     `after the presses: ${JSON.stringify(still)}`);
 });
 
-test("each arrow control clears the bottom arrow of its direction and prints its line, a wrong one only prints; " +
+browserCase("each arrow control clears the bottom arrow of its direction and prints its line, a wrong one only prints; " +
   "each sends the keyboard's very key event",
   { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
   const { tab } = opened;
@@ -945,10 +947,10 @@ test("each arrow control clears the bottom arrow of its direction and prints its
   if (sorted(tapped) !== sorted(fromKeyboard)) {
     faults.push(`the controls sent ${JSON.stringify(tapped)}, the keyboard ${JSON.stringify(fromKeyboard)}`);
   }
-  expect(faults.length === 0, faults.join("; "));
+  assert.ok(faults.length === 0, faults.join("; "));
 });
 
-test("two fingers at once both act: steering held while an arrow is tapped; a control held by two lets go with the last",
+browserCase("two fingers at once both act: steering held while an arrow is tapped; a control held by two lets go with the last",
   { folder: options.seam, screen: UPRIGHT, prepare: recordKeys, needs: ["touch"] }, async (opened) => {
   const { tab } = opened;
   await firstFrame(tab);
@@ -967,17 +969,17 @@ test("two fingers at once both act: steering held while an arrow is tapped; a co
   await until(`the mower steered on past x ${start.meanX + 30}`, () => mowerAt(tab), 5000,
     (mower) => mower.meanX > start.meanX + 30);
   const rightSince = (await keysSeen(tab)).filter(({ key }) => key === "ArrowRight");
-  expect(rightSince.length === 0, `while steering, Right went ${JSON.stringify(rightSince)}`);
+  assert.ok(rightSince.length === 0, `while steering, Right went ${JSON.stringify(rightSince)}`);
   // A second finger on the held control, then the first lifted: still held.
   await touch(opened, "touchStart", [[1, steer], [3, { x: steer.x, y: steer.y + 40 }]]);
   await touch(opened, "touchEnd", [[1, steer]]);
   const stillHeld = (await keysSeen(tab)).filter(({ key }) => key === "ArrowRight");
-  expect(stillHeld.length === 0, `with a finger left, Right went ${JSON.stringify(stillHeld)}`);
+  assert.ok(stillHeld.length === 0, `with a finger left, Right went ${JSON.stringify(stillHeld)}`);
   await touch(opened, "touchEnd", []);
   await keysBecome(tab, "Right up once the last finger lifted", "keyup ArrowRight");
 });
 
-test("turning the phone refits the page at once while the game goes on",
+browserCase("turning the phone refits the page at once while the game goes on",
   { folder: options.seam, screen: UPRIGHT }, async (opened, report) => {
   await firstFrame(opened.tab);
   // Held at 60 frames a second: nothing is released to score, whatever the
@@ -998,8 +1000,8 @@ test("turning the phone refits the page at once while the game goes on",
     const fault = after.frames <= before.frames ? "no frames" : keptUpFault(unturned, rates, 60);
     if (fault) faults.push(`at ${screen.width} x ${screen.height}: ${fault}`);
   }
-  expect(await opened.tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
-  expect(faults.length === 0, faults.join("; "));
+  assert.ok(await opened.tab.evaluate(() => window.notReloaded === true), "the page was reloaded");
+  assert.ok(faults.length === 0, faults.join("; "));
 });
 
 // ---- installed and offline ----
@@ -1007,24 +1009,24 @@ test("turning the phone refits the page at once while the game goes on",
 // A PNG's own width and height, from its header.
 const pngSize = (bytes) => [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
 
-test("the page is installable, and its icons have their stated sizes",
+browserCase("the page is installable, and its icons have their stated sizes",
   { folder: options.page, persistent: true, needs: ["install"] }, async (opened, report) => {
   await firstFrame(opened.tab);
   const manifest = await opened.tab.manifest();
   const { installabilityErrors } = manifest;
-  expect(installabilityErrors.length === 0, `installability errors: ${JSON.stringify(installabilityErrors)}`);
+  assert.ok(installabilityErrors.length === 0, `installability errors: ${JSON.stringify(installabilityErrors)}`);
   const data = JSON.parse(manifest.data);
   report(`"${data.name}" ("${data.short_name}"), display ${data.display}, theme ${data.theme_color}`);
-  expect(data.name && data.short_name && ["standalone", "fullscreen"].includes(data.display) && data.theme_color,
+  assert.ok(data.name && data.short_name && ["standalone", "fullscreen"].includes(data.display) && data.theme_color,
     `the manifest says ${manifest.data}`);
   const sizes = [];
   for (const icon of data.icons) {
     const bytes = Buffer.from(await (await fetch(new URL(icon.src, manifest.url))).arrayBuffer());
     const [width, height] = pngSize(bytes);
-    expect(icon.sizes === `${width}x${height}`, `${icon.src} says ${icon.sizes} and is ${width} x ${height}`);
+    assert.ok(icon.sizes === `${width}x${height}`, `${icon.src} says ${icon.sizes} and is ${width} x ${height}`);
     sizes.push(icon.sizes);
   }
-  expect(sizes.includes("192x192") && sizes.includes("512x512"), `icons of ${sizes}`);
+  assert.ok(sizes.includes("192x192") && sizes.includes("512x512"), `icons of ${sizes}`);
 });
 
 // The page's own build, as the build wrote it in.
@@ -1055,7 +1057,7 @@ async function openTab(opened) {
 }
 
 const asked = [];
-test("a page opened once starts again with the server stopped, and a new build replaces the cached one",
+browserCase("a page opened once starts again with the server stopped, and a new build replaces the cached one",
   { folder: options.page, serving: { asked } }, async (opened, report) => {
   await firstFrame(opened.tab);
   const build = await buildOf(opened.tab);
@@ -1071,7 +1073,7 @@ test("a page opened once starts again with the server stopped, and a new build r
   }, 15_000);
   const times = (name) => asked.filter((each) => each === name).length;
   report(`kept in ${cacheName}: ${kept.kept.join(", ")}`);
-  expect(times("mowlark.wasm") === 1 && times("mowlark.data") === 1,
+  assert.ok(times("mowlark.wasm") === 1 && times("mowlark.data") === 1,
     `on a first visit the server was asked for ${JSON.stringify(asked)}`);
 
   const port = opened.server.address().port;
@@ -1087,14 +1089,14 @@ test("a page opened once starts again with the server stopped, and a new build r
   try {
     // Opened again, the page is the build it has kept, which learns of the next.
     const stale = await openTab(opened);
-    expect(await buildOf(stale) === build, "the page came from the server, not the cache");
+    assert.ok(await buildOf(stale) === build, "the page came from the server, not the cache");
     await firstFrame(stale);
     const replaced = await updated(stale, next);
-    expect(JSON.stringify(replaced.kept) === JSON.stringify(kept.kept),
+    assert.ok(JSON.stringify(replaced.kept) === JSON.stringify(kept.kept),
       `the build kept ${JSON.stringify(kept.kept)}, the next ${JSON.stringify(replaced.kept)}`);
     const fresh = await openTab(opened);
     await firstFrame(fresh);
-    expect(await buildOf(fresh) === next, `opened after the update, the page is build ${await buildOf(fresh)}`);
+    assert.ok(await buildOf(fresh) === next, `opened after the update, the page is build ${await buildOf(fresh)}`);
   } finally {
     await stopServing(nextServer);
   }
@@ -1133,12 +1135,12 @@ function holdDenserArt() {
   };
 }
 
-test("a tab of the old build still open puts nothing back into the cache the next build deleted",
+browserCase("a tab of the old build still open puts nothing back into the cache the next build deleted",
   { folder: options.seam, prepare: holdDenserArt, needs: ["denser"] }, async (opened) => {
   const { tab } = opened;
   await firstFrame(tab);
   const build = await buildOf(tab);
-  expect(await drawsDenser(tab), "the game draws at 1 x here, and asks for no pictures at 2 x");
+  assert.ok(await drawsDenser(tab), "the game draws at 1 x here, and asks for no pictures at 2 x");
   await until("the worker keeping the page's files, and the pictures at 2 x asked for", async () => {
     const now = await cachesOf(tab, `mowlark-${build}`);
     return now.controlled && now.kept.includes("mowlark.wasm") && tab.evaluate(() => window.denserArt.asked);
@@ -1153,18 +1155,18 @@ test("a tab of the old build still open puts nothing back into the cache the nex
     await tab.evaluate(() => window.denserArt.letGo());
     await until("the pictures at 2 x in the game", () => tab.evaluate(() => Module._seam_art_density() === 2), 30_000);
     const now = await cachesOf(tab, `mowlark-${next}`);
-    expect(now.names.join() === `mowlark-${next}` && now.kept.includes("mowlark-2x.data"),
+    assert.ok(now.names.join() === `mowlark-${next}` && now.kept.includes("mowlark-2x.data"),
       `the caches are ${JSON.stringify(now.names)}, the next build's keeping ${JSON.stringify(now.kept)}`);
   } finally {
     await stopServing(server);
   }
 });
 
-test("without service workers (no HTTPS, or turned off) the page plays all the same",
+browserCase("without service workers (no HTTPS, or turned off) the page plays all the same",
   { folder: options.page, prepare: () => { delete Navigator.prototype.serviceWorker; delete window.caches; } },
   async (opened) => {
   await firstFrame(opened.tab);
-  expect(await opened.tab.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
+  assert.ok(await opened.tab.evaluate(() => !("serviceWorker" in navigator) && typeof caches === "undefined"),
     "service workers are still there");
   await refitted(opened.tab, "at the start");
   await wholeFrame(opened.tab, "without-service-workers");
@@ -1190,19 +1192,20 @@ function xScreenFor(chosen) {
   return { width: Math.max(2560, most("width")), height: Math.max(1600, most("height")) };
 }
 
-let passed = 0;
-let failed = 0;
-let skipped = 0;
 const chosen = cases.filter((each) => new RegExp(options.cases ?? "").test(each.name));
 const xScreen = xScreenFor(chosen);
 const xvfb = options.xvfb ? await startXvfb(options.xvfb, xScreen) : null;
 const startOptions = { modules: options.modules, executable: options.browser, webdriver: options.webdriver };
-const say = (line) => console.log(`    ${line}`);
+// What the engine and the runner have to say: the running case's
+// diagnostics, printed with its result; between cases, the console.
+let say = (line) => console.log(`# ${line}`);
+const sayBetweenCases = say;
+const startChosenEngine = () => startEngine(options.engine, startOptions, (line) => say(line));
 
 // An engine that stalled in a case: what it wrote is kept in the shots
-// folder and its end printed, and a new one started for the cases left.
+// folder and its end said, and the engine stopped for a new one.
 let stalls = 0;
-async function afterStall(error) {
+async function stopStalled(error) {
   const log = await engine.log().catch(() => "");
   fs.mkdirSync(options.shots, { recursive: true });
   const kept = path.join(options.shots, `${engine.name}-stall-${++stalls}.log`);
@@ -1212,34 +1215,30 @@ async function afterStall(error) {
   await engine.stop().catch(() => {});
   await engine.kill?.().catch(() => {});
   say("a new engine for the cases left");
-  engine = await startEngine(options.engine, startOptions, say);
 }
 
-try {
-  engine = await startEngine(options.engine, startOptions, say);
-  console.log(`${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY} at ${xScreen.width} x ${xScreen.height}` : ""}`);
-  for (const { name, how, body } of chosen) {
-    const cannot = needsOf(how).filter((need) => engine.cannot[need]).map((need) => engine.cannot[need]);
-    if (cannot.length) {
-      ++skipped;
-      console.log(`skipped: ${name}: ${cannot.join("; ")}`);
-      continue;
-    }
-    const notes = [];
+// Case `number` of the chosen as a test of node:test, on a page of its own;
+// any error on the page fails it unless it is `failing`. Failed, the page as
+// it was is kept in the shots folder. Whether it passed, and whether the
+// engine stalled in it (then stopped, for a new one to run the cases left).
+async function runCase({ name, how, body }, number) {
+  const cannot = needsOf(how).filter((need) => engine.cannot[need]).map((need) => engine.cannot[need]);
+  const outcome = { passed: false, stalled: false };
+  await test(name, cannot.length ? { skip: cannot.join("; ") } : {}, async (t) => {
+    say = (line) => t.diagnostic(line);
     let stalled = null;
     try {
       const opened = await openPage(how);
       try {
-        await body(opened, (line) => notes.push(line));
+        await body(opened, say);
         const errors = await opened.tab.errors();
-        expect(how.failing || errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
+        assert.ok(how.failing || errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
       } catch (error) {
         if (error instanceof EngineStalled) throw error;
-        // The page as it was when the case failed.
         const shot = await opened.tab.pageShot().catch(() => null);
-        if (shot) keepShot(shot, `failed-${chosen.findIndex((each) => each.name === name) + 1}`);
+        if (shot) keepShot(shot, `failed-${number}`);
         const errors = await opened.tab.errors().catch(() => []);
-        if (errors.length > 0 && !error.message.startsWith("errors on the page")) notes.push(`the page's errors: ${errors.join(" | ")}`);
+        if (errors.length > 0 && !error.message.startsWith("errors on the page")) say(`the page's errors: ${errors.join(" | ")}`);
         throw error;
       } finally {
         await opened.close().catch((error) => {
@@ -1247,20 +1246,37 @@ try {
         });
       }
       if (stalled) throw stalled;
-      ++passed;
-      console.log(`ok: ${name}`);
+      outcome.passed = true;
     } catch (error) {
-      ++failed;
-      console.log(`FAILED: ${name}: ${error.message}`);
-      if (error instanceof EngineStalled) stalled = error;
+      if (error instanceof EngineStalled) stalled ??= error;
+      throw error;
+    } finally {
+      if (stalled) {
+        outcome.stalled = true;
+        await stopStalled(stalled);
+      }
+      say = sayBetweenCases;
     }
-    for (const note of notes) say(note);
-    if (stalled) await afterStall(stalled);
+  });
+  return outcome;
+}
+
+let passed = 0;
+try {
+  engine = await startChosenEngine();
+  console.log(`# ${engine.name} ${engine.version}${xvfb ? ` in Xvfb on ${process.env.DISPLAY} at ${xScreen.width} x ${xScreen.height}` : ""}`);
+  for (const [index, each] of chosen.entries()) {
+    const { passed: ok, stalled } = await runCase(each, index + 1);
+    if (ok) ++passed;
+    if (stalled) engine = await startChosenEngine();
   }
 } finally {
-  await engine?.stop().catch((error) => console.log(`stopping the engine: ${error.message}`));
+  await engine?.stop().catch((error) => console.log(`# stopping the engine: ${error.message}`));
   await engine?.kill?.();
   xvfb?.stop();
 }
-console.log(`${passed} passed, ${failed} failed, ${skipped} skipped`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+// node:test fails the run for a failed case; a run with none passed fails too.
+if (passed === 0) {
+  console.log(`# no case passed${options.cases ? ` of those matching --cases ${options.cases}` : ""}`);
+  process.exitCode = 1;
+}
