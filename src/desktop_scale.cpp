@@ -37,6 +37,8 @@ std::optional<std::string_view> resource(std::string_view resources, std::string
 
 }  // namespace
 
+double held_to_desktop_scales(double scale) { return std::clamp(scale, 1.0, 4.0); }
+
 double x11_desktop_scale(const char* gdk_scale, const char* resources) {
   std::optional<double> scale;
   if (gdk_scale != nullptr) scale = positive_number(gdk_scale);
@@ -45,5 +47,5 @@ double x11_desktop_scale(const char* gdk_scale, const char* resources) {
       if (const auto value = positive_number(*dpi)) scale = *value / 96;
     }
   }
-  return std::clamp(scale.value_or(1), 1.0, largest_desktop_scale);
+  return held_to_desktop_scales(scale.value_or(1));
 }

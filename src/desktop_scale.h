@@ -4,9 +4,9 @@
 // asks for pixels). Wayland scales a window by itself.
 #pragma once
 
-// Every desktop's scale is held to 1 .. 4: the game never opens below its
-// own size, nor at a size no screen has.
-inline constexpr double largest_desktop_scale = 4;
+// `scale` held to 1 .. 4, as every desktop's is: the game never opens below
+// its own size, nor at a size no screen has.
+double held_to_desktop_scales(double scale);
 
 // The scale an X11 desktop sets in its settings: GDK_SCALE where it is a
 // number (`gdk_scale`, null when unset), else the X resource manager's

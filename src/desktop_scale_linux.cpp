@@ -11,17 +11,14 @@
 #include <string_view>
 
 #include "desktop_scale.h"
+#include "media.h"
 
 namespace {
-
-struct LibraryCloser {
-  void operator()(void* library) const { SDL_UnloadObject(library); }
-};
 
 // The text of the X resource manager on SDL's display (DISPLAY), read over
 // a connection of its own; nothing where there is none.
 std::optional<std::string> x11_resources() {
-  const std::unique_ptr<void, LibraryCloser> xlib(SDL_LoadObject("libX11.so.6"));
+  const std::unique_ptr<void, Freeing<SDL_UnloadObject>> xlib(SDL_LoadObject("libX11.so.6"));
   if (!xlib) return std::nullopt;
   // Xlib's own signatures, its Display taken as opaque.
   using OpenDisplay = void* (*)(const char*);

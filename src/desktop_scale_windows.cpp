@@ -1,13 +1,11 @@
 // Windows says its scale as the dpi of each monitor: 96 at 100 %.
 #include <SDL.h>
 
-#include <algorithm>
-
 #include "desktop_scale.h"
 
 double desktop_scale() {
   // The game's window opens centred on the first display.
   float dpi = 0;
   if (SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0 || !(dpi > 0)) return 1;
-  return std::clamp(static_cast<double>(dpi) / 96, 1.0, largest_desktop_scale);
+  return held_to_desktop_scales(static_cast<double>(dpi) / 96);
 }

@@ -59,7 +59,7 @@ MediaLayer::~MediaLayer() {
 void print_working_directory() { std::cout << utf8_of(std::filesystem::current_path()) << std::endl; }
 
 void move_to_executable_directory() {
-  const std::unique_ptr<char, decltype(&SDL_free)> base(SDL_GetBasePath(), &SDL_free);
+  const std::unique_ptr<char, Freeing<SDL_free>> base(SDL_GetBasePath());
   if (!base) fail_with_sdl_error("SDL_GetBasePath");
   std::filesystem::current_path(path_from_utf8(base.get()));
 }
@@ -94,8 +94,7 @@ bool is_software_rasterizer(std::string_view opengl_renderer) {
 std::optional<std::string> opengl_renderer_name() {
   const WindowPtr probe(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
   if (!probe) return std::nullopt;
-  const std::unique_ptr<void, decltype(&SDL_GL_DeleteContext)> context(SDL_GL_CreateContext(probe.get()),
-                                                                       &SDL_GL_DeleteContext);
+  const std::unique_ptr<void, Freeing<SDL_GL_DeleteContext>> context(SDL_GL_CreateContext(probe.get()));
   if (!context) return std::nullopt;
   using GetString = const unsigned char* (*)(unsigned int);
   const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
