@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game.h"
+#include "session_bus.h"
 #include "utf8_path.h"
 
 namespace {
@@ -43,6 +44,7 @@ MediaLayer::MediaLayer() {
   // scaling stays off): in points, SDL's software renderer would draw only
   // the window's top-left 600 x 750 pixels. Other systems have no such hints.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  session_bus::use_none_unless_the_session_names_one();
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) fail_with_sdl_error("SDL_Init");
   // Video is started on its own: started together, a driver's failure to
   // start is reported as the shutdown's "not initialized".

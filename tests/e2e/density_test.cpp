@@ -164,10 +164,13 @@ class WaylandDesktop : public testing::TestWithParam<int> {
   }
 
   // The game, with DISPLAY set to the X11 display beside weston's.
-  GameProcess start_game(std::vector<std::string> environment = {}) {
+  GameProcess start_game(std::vector<std::string> environment = {}, bool session_bus = true) {
     const auto own = weston_->environment();
     environment.insert(environment.end(), own.begin(), own.end());
-    return GameProcess({.environment = environment, .runtime_directory = false, .display = weston_->x_display()});
+    return GameProcess({.environment = environment,
+                        .runtime_directory = false,
+                        .session_bus = session_bus,
+                        .display = weston_->x_display()});
   }
 
   // A screenshot once the game's frame shows whole in it, under a whole
@@ -205,6 +208,19 @@ TEST_P(WaylandDesktop, TheGameTakesWaylandBeforeX11AndFillsItsWindowAtTheOutputs
   expect_game_window_filled(game, name("first-frame"));
   XClient x(weston_->x_display());
   EXPECT_FALSE(x.wait_for_window(game_caption, game.pid(), 0ms)) << "the game opened an X11 window";
+}
+
+// A session that names no bus, as a compositor started from a console with
+// Xwayland beside it: libdbus, asked by SDL, would start a bus on the X
+// display through dbus-launch (where dbus-x11 is installed), which outlives
+// the game, and the settings portal that bus starts on demand answers the
+// cursor's theme libdecor and SDL ask for before the window, or holds the
+// start up for 25 s a question where it hangs. The game starts no bus.
+TEST_P(WaylandDesktop, InASessionWithNoBusTheGameStartsNoneAndDrawsAtOnce) {
+  auto game = start_game({}, false);
+  expect_game_window_filled(game, name("no-bus-first-frame"));
+  XClient x(weston_->x_display());
+  EXPECT_FALSE(x.has_session_bus()) << "the game had a session bus started on the X display";
 }
 
 // libdecor's, with its caption and buttons, which the game's window needs

@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -236,6 +237,19 @@ void add_sanitizer_settings([[maybe_unused]] std::vector<std::string>& environme
 #endif
 }
 
+// The selection that dbus-launch owns on an X display where it has started
+// a session bus (dbus-launch-x11.c): named for the user and the machine.
+std::optional<std::string> session_bus_selection() {
+  std::string machine;
+  for (const char* file : {"/var/lib/dbus/machine-id", "/etc/machine-id"}) {
+    std::ifstream(file) >> machine;
+    if (!machine.empty()) break;
+  }
+  const passwd* user = ::getpwuid(::geteuid());
+  if (machine.empty() || user == nullptr) return std::nullopt;  // libdbus starts no bus there either
+  return "_DBUS_SESSION_BUS_SELECTION_" + std::string(user->pw_name) + "_" + machine;
+}
+
 }  // namespace
 
 std::filesystem::path game_executable() { return MOWLARK_GAME_EXECUTABLE; }
@@ -342,8 +356,14 @@ void ChildProcess::stop(Milliseconds grace) {
 }
 
 std::vector<std::string> clean_environment(const std::optional<std::string>& display) {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  // With a display and no bus named, libdbus starts a bus of its own on that
+  // display, which outlives the test, and what the game then does is the
+  // machine's desktop packages' to say.
+  if (display && bus == nullptr) fail("no session bus: run the tests in a session of their own (tests/session/run)");
   std::vector<std::string> environment;
-  for (const char* name : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const char* name : {"PATH", "HOME", "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                           "XDG_DATA_HOME", "XDG_STATE_HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
   }
   if (display) environment.push_back("DISPLAY=" + *display);
@@ -445,6 +465,9 @@ GameProcess::GameProcess(const Options& options) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   auto environment = clean_environment(options.display);
   if (options.runtime_directory) environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+  if (!options.session_bus) {
+    std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+  }
   environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   add_sanitizer_settings(environment);
   std::vector<std::string> arguments = options.launcher;
@@ -625,6 +648,14 @@ std::optional<WindowId> XClient::wait_for_window(const std::string& name, std::o
     if (Clock::now() >= deadline) return std::nullopt;
     sleep_for(20ms);
   }
+}
+
+bool XClient::has_session_bus() {
+  const auto selection = session_bus_selection();
+  if (!selection) return false;
+  const Window owner = XGetSelectionOwner(display_, XInternAtom(display_, selection->c_str(), False));
+  sync_or_throw("reading the session bus's selection");
+  return owner != None;
 }
 
 std::string XClient::name_of(WindowId window) {

@@ -90,9 +90,12 @@ class ChildProcess {
   std::optional<ExitStatus> status_;
 };
 
-// A small environment for a child, like a fresh login's: PATH and HOME, any
-// sanitizer settings, and DISPLAY only when one is given. Nothing else of
-// this process's environment (SDL_VIDEODRIVER, WAYLAND_DISPLAY, ...) leaks in.
+// A small environment for a child, like a fresh login's: PATH, and HOME, the
+// session bus and the XDG folders of the session the tests run in
+// (tests/session/run), any sanitizer settings, and DISPLAY only when one is
+// given; with a display, it throws when there is no session bus. Nothing
+// else of this process's environment (SDL_VIDEODRIVER, WAYLAND_DISPLAY, ...)
+// leaks in.
 std::vector<std::string> clean_environment(const std::optional<std::string>& display);
 
 // What a program run to its end wrote, and how it ended.
@@ -152,6 +155,7 @@ class GameProcess {
     std::filesystem::path working_directory = build_directory();
     std::vector<std::string> environment{};  // NAME=value, added to the clean one
     bool runtime_directory = true;            // false: XDG_RUNTIME_DIR is left unset
+    bool session_bus = true;                  // false: DBUS_SESSION_BUS_ADDRESS is left unset, as a bare session leaves it
     std::optional<std::string> display;       // nothing: DISPLAY is left unset
     std::vector<std::string> launcher = game_launcher();  // what runs the executable ("wine"); empty: it runs itself
   };
@@ -284,6 +288,9 @@ class XClient {
   // pid, of any process: for a program started through another (Wine's
   // start), whose windows are not of the process that was started.
   std::optional<WindowId> wait_for_window(const std::string& name, std::optional<pid_t> pid, Milliseconds timeout);
+  // True when a session bus has been started on this display, as libdbus
+  // does (through dbus-launch) for a program that finds none named.
+  bool has_session_bus();
   std::string name_of(WindowId window);
   Size size_of(WindowId window);
   SizeHints size_hints_of(WindowId window);
