@@ -1,14 +1,17 @@
 // The game's benchmarks: the real game module drawing with a real renderer,
 // on a clock that never waits except where pacing itself is measured.
 //
-//   game_bench [--video=dummy|x11|wayland] [--renderer=software|default] [--density=N] [--in-points] [--smoke]
+//   game_bench [--video=dummy|x11|wayland] [--renderer=software|default|shared-memory] [--density=N] [--in-points]
+//              [--smoke]
 //              [--summary=FILE] [--data-dir=DIR] [--only-scenes] [benchmark flags]
 //
 // --video picks SDL's video driver (dummy by default; x11 needs DISPLAY,
 // wayland WAYLAND_DISPLAY),
 // --renderer the renderer of the window: SDL's software renderer (the
 // default on the dummy driver), or what SDL_CreateRenderer(window, -1, 0)
-// gives, as the game asks for it. --density draws the game's logical pixels
+// gives, as the game asks for it, or on Wayland SDL's software renderer
+// drawing into memory shared with the compositor, as the game draws there
+// with no GPU (shared-memory). --density draws the game's logical pixels
 // into a window N times as large each way, as on a screen at N x, with the
 // art for that scale. --in-points opens the window at 600 x 750 in the
 // display's points instead, with SDL_WINDOW_ALLOW_HIGHDPI, as the game does
@@ -42,6 +45,7 @@
 #include "bench_support.h"
 #include "pacing.h"
 #include "replay.h"
+#include "shared_memory_screen.h"
 
 namespace {
 
@@ -59,11 +63,25 @@ struct Options {
 
 Options options;
 SDL_Renderer* screen = nullptr;
+std::unique_ptr<SharedMemoryScreen> shared;
+
+// Hands a frame presented to the compositor, where the game does so itself.
+void shown() {
+  if (shared) shared->show();
+}
+// One frame of the game, shown.
+void play(Game& game) {
+  game.frame();
+  shown();
+}
 
 // Scales a long benchmark down in smoke mode.
 int frames_for(int full, int smoke) { return options.smoke ? smoke : full; }
 
-void present() { SDL_RenderPresent(screen); }
+void present() {
+  SDL_RenderPresent(screen);
+  shown();
+}
 
 // ---- 1. floor: the field at a scroll offset, presented ----
 
@@ -93,10 +111,10 @@ void start_up_scene(benchmark::State& state) {
   bench::BenchGame setup(screen);
   Game& game = setup.game;
   bench::hold_start_up_scene(game);
-  game.frame();  // the renderer's copies of the pictures are made
+  play(game);  // the renderer's copies of the pictures are made
   for (auto _ : state) {
     bench::hold_start_up_scene(game);
-    game.frame();
+    play(game);
   }
   if (game.frames_presented != static_cast<std::int64_t>(state.iterations()) + 1) {
     state.SkipWithError("a frame was not presented");
@@ -109,7 +127,7 @@ void first_frame(benchmark::State& state) {
     state.PauseTiming();
     auto setup = std::make_unique<bench::BenchGame>(screen);
     state.ResumeTiming();
-    setup->game.frame();
+    play(setup->game);
     state.PauseTiming();
     setup.reset();
     state.ResumeTiming();
@@ -122,7 +140,10 @@ void busy_scene(benchmark::State& state) {
   bench::BenchGame setup(screen);
   Game& game = setup.game;
   bench::BusyScene scene(game, frames_for(300, 5));
-  for (auto _ : state) scene.frame();
+  for (auto _ : state) {
+    scene.frame();
+    shown();
+  }
   if (game.arrow_group.size() != bench::BusyScene::arrows ||
       game.enemy_group.size() != bench::BusyScene::obstacles || game.mower->angle == 0 || !game.run) {
     state.SkipWithError("the busy scene did not hold");
@@ -160,7 +181,7 @@ void replayed_game(benchmark::State& state) {
       state.ResumeTiming();
     }
     replayed->keys.push_due(replayed->frame++);
-    replayed->game.frame();
+    play(replayed->game);
   }
   state.counters["frames_of_the_game"] = static_cast<double>(recording.frames);
 }
@@ -170,7 +191,7 @@ void replayed_game(benchmark::State& state) {
 void reward_frame(benchmark::State& state) {
   bench::BenchGame setup(screen);
   Game& game = setup.game;
-  game.frame();
+  play(game);
   const auto first_arrow = game.arrow_group.snapshot().front();
   std::int64_t hits = 0;
   std::int64_t releases = 0;
@@ -190,7 +211,7 @@ void reward_frame(benchmark::State& state) {
     game.enemy_group.add(ent);
 
     const auto start = std::chrono::steady_clock::now();
-    game.frame();
+    play(game);
     const auto stop = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
 
@@ -325,6 +346,7 @@ void memory(benchmark::State& state) {
     long settled = start;  // after the first thousand frames
     for (int i = 1; i <= frames; ++i) {
       scene.frame();
+      shown();
       if (i % 1000 == 0) {
         const long now = bench::resident_bytes();
         samples.push_back(static_cast<double>(now - start) / 1024.0);
@@ -530,22 +552,33 @@ int run(int argc, char** argv) {
       std::cerr << "cannot make a window: " << SDL_GetError() << '\n';
       return 1;
     }
-    const Uint32 flags = options.renderer == "software" ? SDL_RENDERER_SOFTWARE : 0;
-    const RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, flags));
-    if (!renderer) {
-      std::cerr << "cannot make a renderer: " << SDL_GetError() << '\n';
-      return 1;
-    }
-    screen = renderer.get();
-    if (SDL_RenderSetLogicalSize(screen, Game::WIDTH, Game::HEIGHT) != 0) {
-      std::cerr << "cannot draw in logical pixels: " << SDL_GetError() << '\n';
-      return 1;
+    RendererPtr renderer;
+    if (options.renderer == "shared-memory") {
+      shared = SharedMemoryScreen::open(window.get());
+      if (!shared) {
+        std::cerr << "no memory shared with a Wayland compositor\n";
+        return 1;
+      }
+      screen = shared->renderer();
+    } else {
+      const Uint32 flags = options.renderer == "software" ? SDL_RENDERER_SOFTWARE : 0;
+      renderer.reset(SDL_CreateRenderer(window.get(), -1, flags));
+      if (!renderer) {
+        std::cerr << "cannot make a renderer: " << SDL_GetError() << '\n';
+        return 1;
+      }
+      screen = renderer.get();
+      if (SDL_RenderSetLogicalSize(screen, Game::WIDTH, Game::HEIGHT) != 0) {
+        std::cerr << "cannot draw in logical pixels: " << SDL_GetError() << '\n';
+        return 1;
+      }
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(screen, &info);
     int output_width = 0;
     SDL_GetRendererOutputSize(screen, &output_width, nullptr);
-    const std::string renderer_name = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name + " at " +
+    const std::string renderer_name = std::string(SDL_GetCurrentVideoDriver()) + "/" + info.name +
+                                      (shared ? " in shared memory" : "") + " at " +
                                       std::to_string(output_width / Game::WIDTH) + " x";
     benchmark::AddCustomContext("renderer", renderer_name);
     benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
@@ -557,6 +590,7 @@ int run(int argc, char** argv) {
     if (benchmark::RunSpecifiedBenchmarks(&reporter) == 0 || reporter.failed()) status = 1;
     if (!options.summary.empty()) reporter.write(options.summary, renderer_name);
     benchmark::Shutdown();
+    shared.reset();  // before its window
   }
   TTF_Quit();
   SDL_Quit();

@@ -1,16 +1,18 @@
-// The real game's CPU while it plays at a score of 0 in a window under an
-// Xvfb of its own: what a player's machine pays for a game that mostly
+// The real game's CPU while it plays at a score of 0 in a window on a
+// desktop of its own: what a player's machine pays for a game that mostly
 // waits. On a machine with no GPU the "accelerated" renderer is Mesa's
 // software rasterizer, whose own threads cost more than the game's: so the
 // whole process is read beside the main thread.
 //
-//   game_cpu [SECONDS] [NAME=value...] [EXECUTABLE...]
+//   game_cpu [SECONDS] [--on=x11-1|x11-2|wayland-1|wayland-2] [NAME=value...] [EXECUTABLE...]
 //
 // Each executable (the build's game by default) is started as a player's
 // desktop would, with the NAME=value entries added to its environment (an
 // SDL_RENDER_DRIVER, say), left until its window shows a drawn frame, and
 // then its CPU time (from /proc) is read over SECONDS (10 by default) of
-// untouched play.
+// untouched play. --on picks the desktop and its scale: an Xvfb at 96 dpi
+// (x11-1, the default) or with Xft.dpi 192 (x11-2), or weston at 1 x or 2 x
+// with an X11 display beside it, as GNOME's session has.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -20,11 +22,14 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bot.h"
 #include "harness.h"
 
 namespace {
@@ -53,16 +58,53 @@ double process_cpu_ns(pid_t pid) {
   return (user_ticks + system_ticks) * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-int measure(const std::filesystem::path& executable, const std::vector<std::string>& environment, double seconds) {
-  const e2e::XvfbServer server;
-  e2e::XClient x(server.display());
-  e2e::GameProcess game({.executable = executable,
-                         .working_directory = executable.parent_path(),
-                         .environment = environment,
-                         .display = server.display()});
-  const auto window = x.wait_for_window("Mowlark 1", game.pid(), e2e::Milliseconds(10'000));
-  if (!window || !e2e::wait_for_game_frame(x, *window, e2e::Milliseconds(10'000))) {
-    std::cerr << "game_cpu: no frame from " << executable << '\n' << e2e::describe(game);
+// The game started on a desktop, with its window showing a drawn frame.
+class GameOnDesktop {
+ public:
+  GameOnDesktop(const std::string& desktop, const std::filesystem::path& executable,
+                const std::vector<std::string>& environment) {
+    const int scale = std::stoi(desktop.substr(desktop.find('-') + 1));
+    if (desktop.starts_with("x11-")) {
+      xvfb_.emplace(e2e::XvfbOptions{.screen = "1600x1600x24", .resources = "Xft.dpi: " + std::to_string(96 * scale)});
+      start(executable, environment, xvfb_->display());
+      e2e::XClient x(xvfb_->display());
+      const auto window = x.wait_for_window("Mowlark 1", game_->pid(), e2e::Milliseconds(10'000));
+      drawn_ = window && e2e::wait_for_game_frame(x, *window, e2e::Milliseconds(10'000));
+    } else if (desktop.starts_with("wayland-")) {
+      weston_.emplace(scale);
+      auto on_weston = weston_->environment();
+      on_weston.insert(on_weston.end(), environment.begin(), environment.end());
+      start(executable, on_weston, weston_->x_display());
+      for (int tries = 0; tries < 100 && !drawn_; ++tries) drawn_ = e2e::find_game_frame(weston_->screenshot()).has_value();
+    } else {
+      throw std::invalid_argument("no desktop " + desktop);
+    }
+  }
+  [[nodiscard]] bool drawn() const { return drawn_; }
+  e2e::GameProcess& game() { return *game_; }
+
+ private:
+  void start(const std::filesystem::path& executable, const std::vector<std::string>& environment,
+             const std::string& display) {
+    game_.emplace(e2e::GameProcess::Options{.executable = executable,
+                                            .working_directory = executable.parent_path(),
+                                            .environment = environment,
+                                            .runtime_directory = !weston_,
+                                            .display = display});
+  }
+
+  std::optional<e2e::XvfbServer> xvfb_;
+  std::optional<e2e::WestonServer> weston_;
+  std::optional<e2e::GameProcess> game_;  // declared last: it ends before its desktop
+  bool drawn_ = false;
+};
+
+int measure(const std::string& desktop, const std::filesystem::path& executable,
+            const std::vector<std::string>& environment, double seconds) {
+  GameOnDesktop on(desktop, executable, environment);
+  e2e::GameProcess& game = on.game();
+  if (!on.drawn()) {
+    std::cerr << "game_cpu: no frame from " << executable << " on " << desktop << '\n' << e2e::describe(game);
     return 1;
   }
   const double main_start = thread_cpu_ns(game.pid(), game.pid());
@@ -76,9 +118,9 @@ int measure(const std::filesystem::path& executable, const std::vector<std::stri
   }
   std::string settings;
   for (const auto& entry : environment) settings += " " + entry;
-  std::printf("%s%s: whole process %.1f ms of CPU over %.0f s, %.2f %% of a core; main thread %.1f ms, %.2f %%\n",
-              executable.c_str(), settings.empty() ? "" : (" with" + settings).c_str(), process_ms, seconds,
-              process_ms / (seconds * 10), main_ms, main_ms / (seconds * 10));
+  std::printf("%s on %s%s: whole process %.1f ms of CPU over %.0f s, %.2f %% of a core; main thread %.1f ms, %.2f %%\n",
+              executable.c_str(), desktop.c_str(), settings.empty() ? "" : (" with" + settings).c_str(), process_ms,
+              seconds, process_ms / (seconds * 10), main_ms, main_ms / (seconds * 10));
   return 0;
 }
 
@@ -86,11 +128,14 @@ int measure(const std::filesystem::path& executable, const std::vector<std::stri
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10;
+  std::string desktop = "x11-1";
   std::vector<std::string> environment;
   std::vector<std::filesystem::path> games;
   for (int i = 2; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument.find('=') != std::string::npos) {
+    if (argument.starts_with("--on=")) {
+      desktop = argument.substr(5);
+    } else if (argument.find('=') != std::string::npos) {
       environment.push_back(argument);
     } else {
       games.emplace_back(std::filesystem::absolute(argument));
@@ -99,7 +144,7 @@ int main(int argc, char** argv) {
   if (games.empty()) games.push_back(e2e::game_executable());
   try {
     for (const auto& game : games) {
-      if (const int status = measure(game, environment, seconds); status != 0) return status;
+      if (const int status = measure(desktop, game, environment, seconds); status != 0) return status;
     }
   } catch (const std::exception& error) {
     std::cerr << "game_cpu: " << error.what() << '\n';

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop_scale.h"
+#include "desktop_screen.h"
 #include "failure_report.h"
 #include "game.h"
 #include "scale_watch.h"
@@ -28,19 +29,17 @@ int play() {
   EngineRandom random(std::random_device{}());
 
   const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI, desktop_scale());
-  // A driver that draws nowhere has no OpenGL worth asking about.
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && !is_headless(driver)) {
-    prefer_software_drawing_without_a_gpu(window.get());
-  }
-  const RendererPtr screen = open_renderer(window.get());
+  const DesktopScreen screen(window.get());
 
-  Game game(screen.get(), time, random, std::cout);
+  Game game(screen.renderer(), time, random, std::cout);
   ScaleWatch scale;
   TitleBarMend title_bar(window.get());
   while (game.run) {
     title_bar.mend();
-    if (scale.changed()) game.take_art_for_scale();
+    if (scale.changed()) screen.follow_window(game);
+    const auto shown = game.frames_presented;
     game.frame();
+    if (game.frames_presented != shown) screen.show();
   }
   return 0;
 }

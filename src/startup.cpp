@@ -85,6 +85,17 @@ void draw_in_logical_pixels(SDL_Renderer* renderer) {
   if (SDL_RenderSetLogicalSize(renderer, Game::WIDTH, Game::HEIGHT) != 0) fail_with_sdl_error("SDL_RenderSetLogicalSize");
 }
 
+void fill_output_with_logical_pixels(SDL_Renderer* renderer) {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) fail_with_sdl_error("SDL_GetRendererOutputSize");
+  const float scale_x = static_cast<float>(width) / static_cast<float>(Game::WIDTH);
+  const float scale_y = static_cast<float>(height) / static_cast<float>(Game::HEIGHT);
+  if (SDL_RenderSetScale(renderer, scale_x, scale_y) != 0) fail_with_sdl_error("SDL_RenderSetScale");
+  const SDL_Rect whole{0, 0, Game::WIDTH, Game::HEIGHT};
+  if (SDL_RenderSetViewport(renderer, &whole) != 0) fail_with_sdl_error("SDL_RenderSetViewport");
+}
+
 bool is_software_rasterizer(std::string_view opengl_renderer) {
   std::string name(opengl_renderer);
   std::transform(name.begin(), name.end(), name.begin(),
@@ -106,12 +117,14 @@ std::optional<std::string> opengl_renderer_name() {
   return std::string(reinterpret_cast<const char*>(name));
 }
 
-void prefer_software_drawing_without_a_gpu(SDL_Window* window) {
-  // A renderer asked for by name is not second-guessed, nor probed for.
-  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return;
-  if (has_more_pixels_than_points(window)) return;
+bool draws_best_without_opengl() {
+  if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return false;
   const auto name = opengl_renderer_name();
-  if (!name || !is_software_rasterizer(*name)) return;
+  return name && is_software_rasterizer(*name);
+}
+
+void draw_in_the_window_framebuffer(SDL_Window* window) {
+  if (has_more_pixels_than_points(window)) return;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }

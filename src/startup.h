@@ -44,6 +44,12 @@ RendererPtr open_renderer(SDL_Window* window);
 // takes the picture set for that scale.
 void draw_in_logical_pixels(SDL_Renderer* renderer);
 
+// The game's 600 x 750 logical pixels over the whole of the renderer's
+// output, each way on its own: an output of 600 : 750 to within a pixel
+// (at 1.75 x, 1050 x 1313) is filled, where a letterbox of that pixel would
+// show as a line.
+void fill_output_with_logical_pixels(SDL_Renderer* renderer);
+
 // True for the name OpenGL gives a rasterizer that draws on the CPU
 // (Mesa's llvmpipe, softpipe or its older swrast).
 bool is_software_rasterizer(std::string_view opengl_renderer);
@@ -52,13 +58,17 @@ bool is_software_rasterizer(std::string_view opengl_renderer);
 // of its own; nothing where there is no OpenGL.
 std::optional<std::string> opengl_renderer_name();
 
-// Where the only OpenGL is a software rasterizer, SDL's OpenGL renderer
-// costs the rasterizer's threads about ten times the CPU of SDL's software
-// renderer presenting its picture without GL, for the same picture: the
-// game is then drawn by the latter (SDL_RENDER_DRIVER "software",
-// SDL_FRAMEBUFFER_ACCELERATION off). A renderer named in SDL_RENDER_DRIVER,
-// or a framebuffer setting in the environment, is still SDL's to honour;
-// and a window with more pixels than points keeps the GPU's renderer, as
-// the software one would draw it at 1 x. Decided once, for the open
-// `window`, before its renderer is opened.
-void prefer_software_drawing_without_a_gpu(SDL_Window* window);
+// True where the game is best drawn on the CPU: the only OpenGL is a
+// software rasterizer, whose threads cost several times the CPU of the
+// whole frame drawn without it, and no renderer is named in
+// SDL_RENDER_DRIVER (one named is SDL's to honour, and is not probed for).
+bool draws_best_without_opengl();
+
+// Has the window drawn by SDL's software renderer presenting its picture
+// without OpenGL (SDL_RENDER_DRIVER "software", SDL_FRAMEBUFFER_ACCELERATION
+// off), where the window has one framebuffer pixel to a point (X11,
+// Windows): with more pixels than points SDL's software renderer would draw
+// it at 1 x, and it keeps SDL's choice. A framebuffer setting in the
+// environment is still SDL's to honour. Before the window's renderer is
+// opened.
+void draw_in_the_window_framebuffer(SDL_Window* window);

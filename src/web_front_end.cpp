@@ -115,20 +115,6 @@ PageScreen open_page_screen() {
   return screen;
 }
 
-// The game's 600 x 750 logical pixels over the whole output, each way on
-// its own: the canvas is 600 : 750 to within a device pixel, and a
-// letterbox of that pixel would show as a line.
-void fill_output_with_logical_pixels(SDL_Renderer* renderer) {
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) fail_with_sdl_error("SDL_GetRendererOutputSize");
-  const float scale_x = static_cast<float>(width) / static_cast<float>(Game::WIDTH);
-  const float scale_y = static_cast<float>(height) / static_cast<float>(Game::HEIGHT);
-  if (SDL_RenderSetScale(renderer, scale_x, scale_y) != 0) fail_with_sdl_error("SDL_RenderSetScale");
-  const SDL_Rect whole{0, 0, Game::WIDTH, Game::HEIGHT};
-  if (SDL_RenderSetViewport(renderer, &whole) != 0) fail_with_sdl_error("SDL_RenderSetViewport");
-}
-
 // SDL's blending leaves an alpha a little under opaque at sprites' edges,
 // which a 2D canvas would blend with what is under it: the frame is set
 // opaque, four pixels at a time.

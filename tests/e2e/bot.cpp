@@ -149,6 +149,30 @@ bool shows_game_over(const Image& frame) {
   return black.count >= 1000 && black.bounds.width >= 200;
 }
 
+bool is_lawn(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 40; }
+
+std::optional<Box> find_game_frame(const Image& shot) {
+  constexpr int run = 16;
+  std::optional<int> left;
+  std::optional<int> top;
+  int bottom = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0, length = 0; x < shot.width(); ++x) {
+      length = shot.at(x, y) == strip_grey ? length + 1 : 0;
+      if (length == run) {
+        left = std::min(left.value_or(x), x - run + 1);
+        top = top.value_or(y);
+        bottom = y;
+        break;
+      }
+    }
+  }
+  if (!left) return std::nullopt;
+  const PixelSpread lawn = spread_of(shot, {*left, *top, shot.width() - *left, bottom - *top + 1}, is_lawn);
+  if (lawn.count == 0) return std::nullopt;
+  return Box{*left, *top, lawn.bounds.x + lawn.bounds.width - *left, bottom - *top + 1};
+}
+
 bool strip_is_empty(const Image& frame) {
   const Box strip{0, field_top, strip_width, frame.height() - field_top};
   return spread_of(frame, strip, [](Rgb c) { return c != strip_grey; }).count == 0;

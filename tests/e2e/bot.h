@@ -51,6 +51,12 @@ std::vector<Obstacle> find_obstacles(const Image& frame);
 std::optional<int> find_mower(const Image& frame);
 // Black text across the middle of the window: GAME OVER.
 bool shows_game_over(const Image& frame);
+// The grass: green above all, as every stripe and tuft of it is.
+bool is_lawn(Rgb c);
+// Where, in a screenshot of a desktop, the game's frame is: its strip's grey
+// (the rows with a run of it, from their left end: a stray grey pixel of the
+// pointer's is no run), to the lawn's rightmost pixels.
+std::optional<Box> find_game_frame(const Image& shot);
 // The strip below the score is nothing but its grey: no arrow in it.
 bool strip_is_empty(const Image& frame);
 // The pixels of the arrows' golden yellow in the strip, from `top` down: some 600 an arrow.

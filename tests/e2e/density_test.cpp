@@ -20,8 +20,6 @@
 namespace e2e {
 namespace {
 
-bool is_lawn(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 40; }
-
 Size scaled(Size size, double scale) {
   return {static_cast<int>(std::lround(size.width * scale)), static_cast<int>(std::lround(size.height * scale))};
 }
@@ -92,31 +90,6 @@ TEST_F(X11AtXftDpi96, WithGdkScaleTwoOpensAt1200By1500WithTheDenseArt) {
   expect_window_at(2, "gdk-scale-2", {"GDK_SCALE=2"});
 }
 
-// Where, in a screenshot of the desktop, the game's frame is: its strip's
-// grey (the rows with a run of it, from their left end: a stray grey pixel
-// of the pointer's is no run), to the lawn's rightmost pixels.
-std::optional<Box> find_game(const Image& shot) {
-  constexpr int run = 16;
-  std::optional<int> left;
-  std::optional<int> top;
-  int bottom = 0;
-  for (int y = 0; y < shot.height(); ++y) {
-    for (int x = 0, length = 0; x < shot.width(); ++x) {
-      length = shot.at(x, y) == strip_grey ? length + 1 : 0;
-      if (length == run) {
-        left = std::min(left.value_or(x), x - run + 1);
-        top = top.value_or(y);
-        bottom = y;
-        break;
-      }
-    }
-  }
-  if (!left) return std::nullopt;
-  const PixelSpread lawn = spread_of(shot, {*left, *top, shot.width() - *left, bottom - *top + 1}, is_lawn);
-  if (lawn.count == 0) return std::nullopt;
-  return Box{*left, *top, lawn.bounds.x + lawn.bounds.width - *left, bottom - *top + 1};
-}
-
 // What is wrong with the title bar above the frame `game` (nothing when it
 // is whole, as libdecor draws it): across the whole width of the window,
 // its caption in the middle and its buttons at the right, light on dark
@@ -180,7 +153,7 @@ class WaylandDesktop : public testing::TestWithParam<int> {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       Image shot = weston_->screenshot();
-      const auto game = find_game(shot);
+      const auto game = find_game_frame(shot);
       const bool whole = game && game->height >= game_window.height * scale() - 2;
       if ((whole && (!with_title_bar || title_bar_fault(shot, *game, scale()).empty())) ||
           std::chrono::steady_clock::now() >= deadline) {

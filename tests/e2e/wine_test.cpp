@@ -111,9 +111,6 @@ TEST(WindowsZip, HoldsOneWindowProgramWithItsIconAndVersionTheArtTheLicencesAndA
   EXPECT_THAT(read_file(game / "licenses/Apache-2.0.txt"), HasSubstr("Apache License"));
 }
 
-// The grass: green above all, as every stripe and tuft of it is.
-bool is_lawn(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 40; }
-
 class WineGame : public XvfbTest {
  protected:
   // Tall enough for the 750-row window under its title bar.

@@ -20,7 +20,8 @@
 //
 // Every call to an engine or a tab has a time limit: one that gets no answer
 // within it fails with EngineStalled, which names the call, and
-// engine.log() keeps the end of what the browser and its driver wrote.
+// engine.log() keeps the end of what the browser and its driver wrote. A
+// call on a page the engine crashed fails with EngineCrashed.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -32,6 +33,13 @@ export const ENGINES = ["chromium", "firefox", "webkit"];
 
 // An engine or its driver that gave no answer to a call in time.
 export class EngineStalled extends Error {}
+// A tab whose page the engine itself crashed (WebKitGTK's web process, on
+// a loaded machine): the engine is stopped as one that stalled.
+export class EngineCrashed extends EngineStalled {}
+
+// What the drivers say of a page the engine crashed: WebKitWebDriver, and
+// playwright for Chromium.
+const CRASHED = /page crash|target crashed|page crashed/i;
 
 // The longest any one call may take: the longest waits a case asks of a page
 // in one call are a few seconds, and a page's load on a loaded machine some
@@ -52,7 +60,9 @@ function guarded(label, object) {
   const guardedObject = {};
   for (const [name, value] of Object.entries(object)) {
     guardedObject[name] = typeof value !== "function" ? value : async (...args) => {
-      const result = await within(`${label}.${name}`, value.apply(object, args));
+      const result = await within(`${label}.${name}`, value.apply(object, args)).catch((error) => {
+        throw CRASHED.test(error.message) ? new EngineCrashed(`${label}.${name}: ${error.message}`) : error;
+      });
       return name === "open" || name === "newTab" ? guarded("tab", result) : result;
     };
   }

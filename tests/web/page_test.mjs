@@ -20,7 +20,7 @@ import { test } from "node:test";
 import zlib from "node:zlib";
 
 import { serve } from "../../scripts/serve-page.mjs";
-import { DESKTOP, ENGINES, EngineStalled, pageRecorder, startEngine, startXvfb } from "./engines.mjs";
+import { DESKTOP, ENGINES, EngineCrashed, EngineStalled, pageRecorder, startEngine, startXvfb } from "./engines.mjs";
 
 const options = {};
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
@@ -1221,12 +1221,14 @@ async function stopStalled(error) {
 // any error on the page fails it unless it is `failing`. Failed, the page as
 // it was is kept in the shots folder. Whether it passed, and whether the
 // engine stalled in it (then stopped, for a new one to run the cases left).
+// A page the engine itself crashed is no fault of the game's: the case runs
+// once more on a new engine, and a second crash fails it.
 async function runCase({ name, how, body }, number) {
   const cannot = needsOf(how).filter((need) => engine.cannot[need]).map((need) => engine.cannot[need]);
   const outcome = { passed: false, stalled: false };
-  await test(name, cannot.length ? { skip: cannot.join("; ") } : {}, async (t) => {
-    say = (line) => t.diagnostic(line);
+  const attempt = async () => {
     let stalled = null;
+    outcome.stalled = false;
     try {
       const opened = await openPage(how);
       try {
@@ -1255,6 +1257,21 @@ async function runCase({ name, how, body }, number) {
         outcome.stalled = true;
         await stopStalled(stalled);
       }
+    }
+  };
+  await test(name, cannot.length ? { skip: cannot.join("; ") } : {}, async (t) => {
+    say = (line) => t.diagnostic(line);
+    try {
+      for (let tries = 1; ; ++tries) {
+        try {
+          return await attempt();
+        } catch (error) {
+          if (!(error instanceof EngineCrashed) || tries > 1) throw error;
+          say(`${error.message}: the case runs again, on a new engine`);
+          engine = await startChosenEngine();
+        }
+      }
+    } finally {
       say = sayBetweenCases;
     }
   });
