@@ -1,9 +1,9 @@
 // The game's window at the desktop's scale, filled by its picture drawn at
 // that density: X11 desktops that say their scale in Xft.dpi or GDK_SCALE,
-// and a Wayland desktop (weston) at 1 x and 2 x with an X11 display beside
-// it, as GNOME's session has, where the game takes Wayland unless told.
-// No compositor here offers 1.5 x: weston scales by whole numbers, and
-// sway will not run as root; X11 at 144 dpi stands for it.
+// a Wayland desktop (weston) at 1 x and 2 x with an X11 display beside it,
+// as GNOME's session has, where the game takes Wayland unless told, and
+// sway at 1.5 x where it runs (Debian 12's will not run as root, nor
+// offers fractional scales).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +234,33 @@ TEST_P(WaylandDesktop, SdlVideoDriverX11GivesAnX11Window) {
   auto game = start_game({"SDL_VIDEODRIVER=x11"});
   XClient x(weston_->x_display());
   EXPECT_TRUE(x.wait_for_window(game_caption, game.pid(), 10s)) << describe(game);
+}
+
+// A fractional scale: the window's 600 x 750 points in 900 x 1125 pixels,
+// drawn at that density.
+TEST(SwayDesktop, AtOnePointFiveTheGameFillsItsWindowAtThatDensity) {
+  constexpr double scale = 1.5;
+  std::optional<SwayServer> sway;
+  try {
+    sway.emplace(scale);
+  } catch (const DesktopRefused& refused) {
+    GTEST_SKIP() << refused.what();
+  }
+  auto game = GameProcess({.environment = sway->environment(), .runtime_directory = false, .display = std::nullopt});
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  Image shot = sway->screenshot();
+  std::optional<Box> found;
+  while (!(found = find_game_frame(shot)) || found->height < game_window.height * scale - 2) {
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    sleep_for(100ms);
+    shot = sway->screenshot();
+  }
+  const std::string picture = "sway-1.5x-first-frame.png";
+  shot.save_png(build_directory() / "e2e-screenshots" / picture);
+  ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(game);
+  EXPECT_NEAR(found->width, 900, 2) << "see " << picture;
+  EXPECT_NEAR(found->height, 1125, 2) << "see " << picture;
+  expect_filled_at_density(shot, *found, scale, picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandDesktop, testing::Values(1, 2),

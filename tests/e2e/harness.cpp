@@ -887,4 +887,74 @@ Image WestonServer::screenshot() {
   fail("weston-screenshooter wrote no picture");
 }
 
+SwayServer::SwayServer(double scale, Size size, Milliseconds start_timeout) {
+  std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
+  const auto config = runtime_.path() / "sway.config";
+  std::ofstream(config) << "output HEADLESS-1 resolution " << size.width << "x" << size.height << " scale " << scale
+                        << " background #" << std::hex << std::setfill('0') << std::setw(2)
+                        << int{WestonServer::background.r} << std::setw(2) << int{WestonServer::background.g}
+                        << std::setw(2) << int{WestonServer::background.b} << " solid_color\n"
+                        << "xwayland disable\nfor_window [title=\".*\"] floating enable\ndefault_border none\ndefault_floating_border none\n";
+  auto environment = clean_environment(std::nullopt);
+  environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WLR_BACKENDS=headless",
+                                         "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+  const auto log = runtime_.path() / "sway.log";
+  process_.emplace(SpawnOptions{.arguments = {"sway", "--config", config.string()},
+                                .environment = std::move(environment),
+                                .working_directory = runtime_.path(),
+                                .stdout_file = log,
+                                .stderr_file = log,
+                                .inherited_descriptors = {}});
+  // Ready once it listens and has drawn its output.
+  const auto deadline = Clock::now() + start_timeout;
+  for (;;) {
+    if (process_->wait_for_exit(0ms)) {
+      const std::string said = read_file(log);
+      if (said.find("refusing to start") != std::string::npos) throw DesktopRefused("sway: " + said);
+      fail("sway ended at its start: " + said);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("wayland-") && entry.is_socket()) socket_ = name;
+    }
+    if (!socket_.empty()) {
+      try {
+        const Image shot = screenshot();
+        if (shot.at(shot.width() - 1, shot.height() - 1) == WestonServer::background) return;
+      } catch (const std::exception&) {
+        // not serving screenshots yet
+      }
+    }
+    if (Clock::now() >= deadline) {
+      fail("sway showed no desktop within " + std::to_string(start_timeout.count()) + " ms: " + read_file(log));
+    }
+    sleep_for(100ms);
+  }
+}
+
+SwayServer::~SwayServer() {
+  if (process_) process_->stop(5s);
+}
+
+std::vector<std::string> SwayServer::environment() const {
+  return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WAYLAND_DISPLAY=" + socket_};
+}
+
+Image SwayServer::screenshot() {
+  const TempDir place;
+  auto environment = clean_environment(std::nullopt);
+  const auto own = this->environment();
+  environment.insert(environment.end(), own.begin(), own.end());
+  const auto picture = place.path() / "shot.png";
+  ChildProcess grim(SpawnOptions{.arguments = {"grim", picture.string()},
+                                 .environment = std::move(environment),
+                                 .working_directory = place.path(),
+                                 .stdout_file = {},
+                                 .stderr_file = place.path() / "stderr",
+                                 .inherited_descriptors = {}});
+  const auto status = grim.wait_for_exit(20s);
+  if (!status || !status->exited_with(0)) fail("grim failed: " + read_file(place.path() / "stderr"));
+  return Image::load_png(picture);
+}
+
 }  // namespace e2e

@@ -267,6 +267,35 @@ class WestonServer {
   std::optional<ChildProcess> process_;  // declared last: it ends before its folders go
 };
 
+// A wlroots desktop: sway, headless and drawing on the CPU, with one output
+// of `size` pixels at `scale` (fractional where sway offers it), each
+// window floating at its own size without borders, no X11 beside it and a
+// runtime directory of its own. Stopped on destruction. Where sway will not run as this user
+// (Debian 12's refuses root), it throws DesktopRefused.
+class SwayServer {
+ public:
+  explicit SwayServer(double scale, Size size = {1500, 1500}, Milliseconds start_timeout = 10s);
+  ~SwayServer();
+  SwayServer(const SwayServer&) = delete;
+  SwayServer& operator=(const SwayServer&) = delete;
+
+  // For a client: XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
+  [[nodiscard]] std::vector<std::string> environment() const;
+  // The whole output, in its pixels, as grim takes it.
+  Image screenshot();
+
+ private:
+  TempDir runtime_;
+  std::string socket_;
+  std::optional<ChildProcess> process_;  // declared last: it ends before its folders go
+};
+
+// A desktop that will not start for this user, and why.
+class DesktopRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The WM_NORMAL_HINTS of a window: the sizes a window manager may give it.
 struct SizeHints {
   std::optional<Size> minimum;
