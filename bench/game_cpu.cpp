@@ -4,15 +4,16 @@
 // software rasterizer, whose own threads cost more than the game's: so the
 // whole process is read beside the main thread.
 //
-//   game_cpu [SECONDS] [--on=x11-1|x11-2|wayland-1|wayland-2] [NAME=value...] [EXECUTABLE...]
+//   game_cpu [SECONDS] [--on=x11-1|x11-2|wayland-1|wayland-2|sway-1.5] [NAME=value...] [EXECUTABLE...]
 //
 // Each executable (the build's game by default) is started as a player's
 // desktop would, with the NAME=value entries added to its environment (an
 // SDL_RENDER_DRIVER, say), left until its window shows a drawn frame, and
 // then its CPU time (from /proc) is read over SECONDS (10 by default) of
 // untouched play. --on picks the desktop and its scale: an Xvfb at 96 dpi
-// (x11-1, the default) or with Xft.dpi 192 (x11-2), or weston at 1 x or 2 x
-// with an X11 display beside it, as GNOME's session has.
+// (x11-1, the default) or with Xft.dpi 192 (x11-2), weston at 1 x or 2 x
+// with an X11 display beside it, as GNOME's session has, or sway at 1.5 x
+// (where sway will not run as root it says so, and measures nothing).
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -63,19 +65,22 @@ class GameOnDesktop {
  public:
   GameOnDesktop(const std::string& desktop, const std::filesystem::path& executable,
                 const std::vector<std::string>& environment) {
-    const int scale = std::stoi(desktop.substr(desktop.find('-') + 1));
+    const double scale = std::stod(desktop.substr(desktop.find('-') + 1));
     if (desktop.starts_with("x11-")) {
-      xvfb_.emplace(e2e::XvfbOptions{.screen = "1600x1600x24", .resources = "Xft.dpi: " + std::to_string(96 * scale)});
+      const int dpi = static_cast<int>(96 * scale);
+      xvfb_.emplace(e2e::XvfbOptions{.screen = "1600x1600x24", .resources = "Xft.dpi: " + std::to_string(dpi)});
       start(executable, environment, xvfb_->display());
       e2e::XClient x(xvfb_->display());
       const auto window = x.wait_for_window("Mowlark 1", game_->pid(), e2e::Milliseconds(10'000));
       drawn_ = window && e2e::wait_for_game_frame(x, *window, e2e::Milliseconds(10'000));
     } else if (desktop.starts_with("wayland-")) {
-      weston_.emplace(scale);
-      auto on_weston = weston_->environment();
-      on_weston.insert(on_weston.end(), environment.begin(), environment.end());
-      start(executable, on_weston, weston_->x_display());
-      for (int tries = 0; tries < 100 && !drawn_; ++tries) drawn_ = e2e::find_game_frame(weston_->screenshot()).has_value();
+      weston_.emplace(static_cast<int>(scale));
+      start(executable, with(weston_->environment(), environment), weston_->x_display());
+      wait_for_frame([this] { return weston_->screenshot(); });
+    } else if (desktop.starts_with("sway-")) {
+      sway_.emplace(scale);
+      start(executable, with(sway_->environment(), environment), std::nullopt);
+      wait_for_frame([this] { return sway_->screenshot(); });
     } else {
       throw std::invalid_argument("no desktop " + desktop);
     }
@@ -84,24 +89,42 @@ class GameOnDesktop {
   e2e::GameProcess& game() { return *game_; }
 
  private:
+  static std::vector<std::string> with(std::vector<std::string> desktop, const std::vector<std::string>& more) {
+    desktop.insert(desktop.end(), more.begin(), more.end());
+    return desktop;
+  }
   void start(const std::filesystem::path& executable, const std::vector<std::string>& environment,
-             const std::string& display) {
+             const std::optional<std::string>& display) {
     game_.emplace(e2e::GameProcess::Options{.executable = executable,
                                             .working_directory = executable.parent_path(),
                                             .environment = environment,
-                                            .runtime_directory = !weston_,
+                                            .runtime_directory = !weston_ && !sway_,
                                             .display = display});
+  }
+  void wait_for_frame(const std::function<e2e::Image()>& screenshot) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!drawn_ && std::chrono::steady_clock::now() < deadline) {
+      drawn_ = e2e::find_game_frame(screenshot()).has_value();
+    }
   }
 
   std::optional<e2e::XvfbServer> xvfb_;
   std::optional<e2e::WestonServer> weston_;
+  std::optional<e2e::SwayServer> sway_;
   std::optional<e2e::GameProcess> game_;  // declared last: it ends before its desktop
   bool drawn_ = false;
 };
 
 int measure(const std::string& desktop, const std::filesystem::path& executable,
             const std::vector<std::string>& environment, double seconds) {
-  GameOnDesktop on(desktop, executable, environment);
+  std::optional<GameOnDesktop> started;
+  try {
+    started.emplace(desktop, executable, environment);
+  } catch (const e2e::DesktopRefused& refused) {
+    std::printf("%s on %s: not measured, %s\n", executable.c_str(), desktop.c_str(), refused.what());
+    return 0;
+  }
+  GameOnDesktop& on = *started;
   e2e::GameProcess& game = on.game();
   if (!on.drawn()) {
     std::cerr << "game_cpu: no frame from " << executable << " on " << desktop << '\n' << e2e::describe(game);
