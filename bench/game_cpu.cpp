@@ -22,16 +22,14 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bot.h"
+#include "desktop.h"
 #include "harness.h"
 
 namespace {
@@ -60,73 +58,23 @@ double process_cpu_ns(pid_t pid) {
   return (user_ticks + system_ticks) * 1e9 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The game started on a desktop, with its window showing a drawn frame.
-class GameOnDesktop {
- public:
-  GameOnDesktop(const std::string& desktop, const std::filesystem::path& executable,
-                const std::vector<std::string>& environment) {
-    const double scale = std::stod(desktop.substr(desktop.find('-') + 1));
-    if (desktop.starts_with("x11-")) {
-      const int dpi = static_cast<int>(96 * scale);
-      xvfb_.emplace(e2e::XvfbOptions{.screen = "1600x1600x24", .resources = "Xft.dpi: " + std::to_string(dpi)});
-      start(executable, environment, xvfb_->display());
-      e2e::XClient x(xvfb_->display());
-      const auto window = x.wait_for_window("Mowlark 1", game_->pid(), e2e::Milliseconds(10'000));
-      drawn_ = window && e2e::wait_for_game_frame(x, *window, e2e::Milliseconds(10'000));
-    } else if (desktop.starts_with("wayland-")) {
-      weston_.emplace(static_cast<int>(scale));
-      start(executable, with(weston_->environment(), environment), weston_->x_display());
-      wait_for_frame([this] { return weston_->screenshot(); });
-    } else if (desktop.starts_with("sway-")) {
-      sway_.emplace(scale);
-      start(executable, with(sway_->environment(), environment), std::nullopt);
-      wait_for_frame([this] { return sway_->screenshot(); });
-    } else {
-      throw std::invalid_argument("no desktop " + desktop);
-    }
-  }
-  [[nodiscard]] bool drawn() const { return drawn_; }
-  e2e::GameProcess& game() { return *game_; }
-
- private:
-  static std::vector<std::string> with(std::vector<std::string> desktop, const std::vector<std::string>& more) {
-    desktop.insert(desktop.end(), more.begin(), more.end());
-    return desktop;
-  }
-  void start(const std::filesystem::path& executable, const std::vector<std::string>& environment,
-             const std::optional<std::string>& display) {
-    game_.emplace(e2e::GameProcess::Options{.executable = executable,
-                                            .working_directory = executable.parent_path(),
-                                            .environment = environment,
-                                            .runtime_directory = !weston_ && !sway_,
-                                            .display = display});
-  }
-  void wait_for_frame(const std::function<e2e::Image()>& screenshot) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!drawn_ && std::chrono::steady_clock::now() < deadline) {
-      drawn_ = e2e::find_game_frame(screenshot()).has_value();
-    }
-  }
-
-  std::optional<e2e::XvfbServer> xvfb_;
-  std::optional<e2e::WestonServer> weston_;
-  std::optional<e2e::SwayServer> sway_;
-  std::optional<e2e::GameProcess> game_;  // declared last: it ends before its desktop
-  bool drawn_ = false;
-};
-
 int measure(const std::string& desktop, const std::filesystem::path& executable,
             const std::vector<std::string>& environment, double seconds) {
-  std::optional<GameOnDesktop> started;
+  std::optional<bench::Desktop> on;
   try {
-    started.emplace(desktop, executable, environment);
+    on.emplace(desktop);
   } catch (const e2e::DesktopRefused& refused) {
     std::printf("%s on %s: not measured, %s\n", executable.c_str(), desktop.c_str(), refused.what());
     return 0;
   }
-  GameOnDesktop& on = *started;
-  e2e::GameProcess& game = on.game();
-  if (!on.drawn()) {
+  std::vector<std::string> game_environment = on->environment();
+  game_environment.insert(game_environment.end(), environment.begin(), environment.end());
+  e2e::GameProcess game({.executable = executable,
+                         .working_directory = executable.parent_path(),
+                         .environment = game_environment,
+                         .runtime_directory = !on->has_runtime_directory(),
+                         .display = on->x_display()});
+  if (!on->wait_for_game_frame(game.pid(), e2e::Milliseconds(10'000))) {
     std::cerr << "game_cpu: no frame from " << executable << " on " << desktop << '\n' << e2e::describe(game);
     return 1;
   }

@@ -891,10 +891,7 @@ SwayServer::SwayServer(double scale, Size size, Milliseconds start_timeout) {
   std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
   const auto config = runtime_.path() / "sway.config";
   std::ofstream(config) << "output HEADLESS-1 resolution " << size.width << "x" << size.height << " scale " << scale
-                        << " background #" << std::hex << std::setfill('0') << std::setw(2)
-                        << int{WestonServer::background.r} << std::setw(2) << int{WestonServer::background.g}
-                        << std::setw(2) << int{WestonServer::background.b} << " solid_color\n"
-                        << "xwayland disable\nfor_window [title=\".*\"] floating enable\ndefault_border none\ndefault_floating_border none\n";
+                        << "\nxwayland disable\nfor_window [title=\".*\"] floating enable\ndefault_border none\ndefault_floating_border none\n";
   auto environment = clean_environment(std::nullopt);
   environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WLR_BACKENDS=headless",
                                          "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
@@ -905,8 +902,9 @@ SwayServer::SwayServer(double scale, Size size, Milliseconds start_timeout) {
                                 .stdout_file = log,
                                 .stderr_file = log,
                                 .inherited_descriptors = {}});
-  // Ready once it listens and has drawn its output.
+  // Ready once it listens and shows its output, whole.
   const auto deadline = Clock::now() + start_timeout;
+  std::string not_yet = "no socket";
   for (;;) {
     if (process_->wait_for_exit(0ms)) {
       const std::string said = read_file(log);
@@ -920,13 +918,15 @@ SwayServer::SwayServer(double scale, Size size, Milliseconds start_timeout) {
     if (!socket_.empty()) {
       try {
         const Image shot = screenshot();
-        if (shot.at(shot.width() - 1, shot.height() - 1) == WestonServer::background) return;
-      } catch (const std::exception&) {
-        // not serving screenshots yet
+        if (shot.width() == size.width && shot.height() == size.height) return;
+        not_yet = "a screenshot of " + std::to_string(shot.width()) + " x " + std::to_string(shot.height());
+      } catch (const std::exception& error) {
+        not_yet = error.what();  // not serving screenshots yet
       }
     }
     if (Clock::now() >= deadline) {
-      fail("sway showed no desktop within " + std::to_string(start_timeout.count()) + " ms: " + read_file(log));
+      fail("sway showed no desktop within " + std::to_string(start_timeout.count()) + " ms (" + not_yet +
+           "): " + read_file(log));
     }
     sleep_for(100ms);
   }
