@@ -89,8 +89,20 @@ void fill_output_with_logical_pixels(SDL_Renderer* renderer) {
   int width = 0;
   int height = 0;
   if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) fail_with_sdl_error("SDL_GetRendererOutputSize");
-  const float scale_x = static_cast<float>(width) / static_cast<float>(Game::WIDTH);
-  const float scale_y = static_cast<float>(height) / static_cast<float>(Game::HEIGHT);
+  const double height_for_width = static_cast<double>(width) * Game::HEIGHT / Game::WIDTH;
+  if (std::abs(height - height_for_width) > 1) {
+    draw_in_logical_pixels(renderer);
+    return;
+  }
+  if (SDL_RenderSetLogicalSize(renderer, 0, 0) != 0) fail_with_sdl_error("SDL_RenderSetLogicalSize");
+  // Each scale a hair above the quotient: SDL takes the viewport's pixels
+  // as the floor of the logical size times the scale, which at the quotient
+  // itself can round down and leave the last row unfilled (1313 at 1.75 x).
+  const auto scale_over = [](int pixels, int logical) {
+    return std::nextafter(static_cast<float>(pixels) / static_cast<float>(logical), 2.0F * static_cast<float>(pixels));
+  };
+  const float scale_x = scale_over(width, Game::WIDTH);
+  const float scale_y = scale_over(height, Game::HEIGHT);
   if (SDL_RenderSetScale(renderer, scale_x, scale_y) != 0) fail_with_sdl_error("SDL_RenderSetScale");
   const SDL_Rect whole{0, 0, Game::WIDTH, Game::HEIGHT};
   if (SDL_RenderSetViewport(renderer, &whole) != 0) fail_with_sdl_error("SDL_RenderSetViewport");

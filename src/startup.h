@@ -45,9 +45,10 @@ RendererPtr open_renderer(SDL_Window* window);
 void draw_in_logical_pixels(SDL_Renderer* renderer);
 
 // The game's 600 x 750 logical pixels over the whole of the renderer's
-// output, each way on its own: an output of 600 : 750 to within a pixel
-// (at 1.75 x, 1050 x 1313) is filled, where a letterbox of that pixel would
-// show as a line.
+// output, each way on its own, where the output is 600 : 750 to within a
+// pixel (at 1.75 x, 1050 x 1313): a letterbox of that pixel would show as a
+// line. Any other output (a window a tiling desktop has stretched) is
+// letterboxed, as draw_in_logical_pixels does.
 void fill_output_with_logical_pixels(SDL_Renderer* renderer);
 
 // True for the name OpenGL gives a rasterizer that draws on the CPU
