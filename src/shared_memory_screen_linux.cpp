@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -190,7 +189,11 @@ class WaylandScreen final : public SharedMemoryScreen {
     draw_into(*next);
   }
 
-  [[nodiscard]] bool outgrown() const override { return pixels_of(window_) != buffers_->size(); }
+  // A window of no pixels (on its way out) keeps its buffers.
+  [[nodiscard]] bool outgrown() const override {
+    const PixelSize now = pixels_of(window_);
+    return now.width > 0 && now.height > 0 && now != buffers_->size();
+  }
 
   void refit() override {
     renderer_.reset();

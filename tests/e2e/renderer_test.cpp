@@ -37,6 +37,12 @@ TEST_P(RendererChoice, OnASoftwareOpenGlIsSdlsSoftwareRendererUnlessOneIsNamed) 
     weston.emplace(c.wayland_scale);
     const auto own = weston->environment();
     environment.insert(environment.end(), own.begin(), own.end());
+    // SDL 2.26's Wayland driver and Debian 12's libdecor keep allocations
+    // of their start-up to the end of the process, whose stacks pass
+    // through libwayland's dispatch as the game's own listeners' do, so no
+    // suppression could name them alone: the probe's leaks are checked on
+    // X11.
+    environment.emplace_back("LSAN_OPTIONS=detect_leaks=0");
   }
   GameProcess probe({.executable = build_directory() / "renderer_probe", .environment = environment,
                      .runtime_directory = !weston, .display = weston ? weston->x_display() : display()});
