@@ -818,6 +818,27 @@ std::string screen_for(int scale, Size size) {
 
 constexpr const char* weston_socket = "wayland-test";
 
+// The PNG a compositor's screenshot tool (`tool`, run on the desktop of
+// `wayland`'s XDG_RUNTIME_DIR and WAYLAND_DISPLAY) writes into the folder it
+// runs in.
+Image wayland_screenshot(const std::vector<std::string>& tool, const std::vector<std::string>& wayland) {
+  const TempDir place;
+  auto environment = clean_environment(std::nullopt);
+  environment.insert(environment.end(), wayland.begin(), wayland.end());
+  ChildProcess shooter(SpawnOptions{.arguments = tool,
+                                    .environment = std::move(environment),
+                                    .working_directory = place.path(),
+                                    .stdout_file = {},
+                                    .stderr_file = place.path() / "stderr",
+                                    .inherited_descriptors = {}});
+  const auto status = shooter.wait_for_exit(20s);
+  if (!status || !status->exited_with(0)) fail(tool[0] + " failed: " + read_file(place.path() / "stderr"));
+  for (const auto& entry : std::filesystem::directory_iterator(place.path())) {
+    if (entry.path().extension() == ".png") return Image::load_png(entry.path());
+  }
+  fail(tool[0] + " wrote no picture");
+}
+
 }  // namespace
 
 WestonServer::WestonServer(int scale, Size size, Milliseconds start_timeout)
@@ -868,24 +889,7 @@ std::vector<std::string> WestonServer::environment() const {
   return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), std::string("WAYLAND_DISPLAY=") + weston_socket};
 }
 
-Image WestonServer::screenshot() {
-  const TempDir place;
-  auto environment = clean_environment(std::nullopt);
-  const auto own = this->environment();
-  environment.insert(environment.end(), own.begin(), own.end());
-  ChildProcess shooter(SpawnOptions{.arguments = {"weston-screenshooter"},
-                                    .environment = std::move(environment),
-                                    .working_directory = place.path(),
-                                    .stdout_file = {},
-                                    .stderr_file = place.path() / "stderr",
-                                    .inherited_descriptors = {}});
-  const auto status = shooter.wait_for_exit(20s);
-  if (!status || !status->exited_with(0)) fail("weston-screenshooter failed: " + read_file(place.path() / "stderr"));
-  for (const auto& entry : std::filesystem::directory_iterator(place.path())) {
-    if (entry.path().extension() == ".png") return Image::load_png(entry.path());
-  }
-  fail("weston-screenshooter wrote no picture");
-}
+Image WestonServer::screenshot() { return wayland_screenshot({"weston-screenshooter"}, environment()); }
 
 SwayServer::SwayServer(double scale, Size size, Milliseconds start_timeout) {
   std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
@@ -940,21 +944,6 @@ std::vector<std::string> SwayServer::environment() const {
   return {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WAYLAND_DISPLAY=" + socket_};
 }
 
-Image SwayServer::screenshot() {
-  const TempDir place;
-  auto environment = clean_environment(std::nullopt);
-  const auto own = this->environment();
-  environment.insert(environment.end(), own.begin(), own.end());
-  const auto picture = place.path() / "shot.png";
-  ChildProcess grim(SpawnOptions{.arguments = {"grim", picture.string()},
-                                 .environment = std::move(environment),
-                                 .working_directory = place.path(),
-                                 .stdout_file = {},
-                                 .stderr_file = place.path() / "stderr",
-                                 .inherited_descriptors = {}});
-  const auto status = grim.wait_for_exit(20s);
-  if (!status || !status->exited_with(0)) fail("grim failed: " + read_file(place.path() / "stderr"));
-  return Image::load_png(picture);
-}
+Image SwayServer::screenshot() { return wayland_screenshot({"grim", "shot.png"}, environment()); }
 
 }  // namespace e2e
