@@ -236,31 +236,59 @@ TEST_P(WaylandDesktop, SdlVideoDriverX11GivesAnX11Window) {
   EXPECT_TRUE(x.wait_for_window(game_caption, game.pid(), 10s)) << describe(game);
 }
 
+class SwayDesktop : public testing::Test {
+ protected:
+  void SetUp() override {
+    try {
+      sway_.emplace(1.5);
+    } catch (const DesktopRefused& refused) {
+      GTEST_SKIP() << refused.what();
+    }
+    game_.emplace(GameProcess::Options{.environment = sway_->environment(), .runtime_directory = false,
+                                       .display = std::nullopt});
+  }
+
+  // The output's screenshot once the game's frame fills the window's
+  // 600 x 750 points at `scale` (the last one when that does not come
+  // within 10 s), checked to be drawn at that density.
+  void expect_frame_at(double scale, const std::string& picture) {
+    const Size expected = scaled(game_window, scale);
+    const auto fits = [&](const std::optional<Box>& game) {
+      return game && std::abs(game->width - expected.width) <= 2 && std::abs(game->height - expected.height) <= 2;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    Image shot = sway_->screenshot();
+    std::optional<Box> found = find_game_frame(shot);
+    while (!fits(found) && std::chrono::steady_clock::now() < deadline) {
+      sleep_for(100ms);
+      shot = sway_->screenshot();
+      found = find_game_frame(shot);
+    }
+    shot.save_png(build_directory() / "e2e-screenshots" / picture);
+    ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(*game_);
+    ASSERT_TRUE(fits(found)) << "the frame is " << found->width << " x " << found->height << ", not " << expected
+                             << ": see " << picture;
+    expect_filled_at_density(shot, *found, scale, picture);
+  }
+
+  std::optional<SwayServer> sway_;
+  std::optional<GameProcess> game_;
+};
+
 // A fractional scale: the window's 600 x 750 points in 900 x 1125 pixels,
 // drawn at that density.
-TEST(SwayDesktop, AtOnePointFiveTheGameFillsItsWindowAtThatDensity) {
-  constexpr double scale = 1.5;
-  std::optional<SwayServer> sway;
-  try {
-    sway.emplace(scale);
-  } catch (const DesktopRefused& refused) {
-    GTEST_SKIP() << refused.what();
-  }
-  auto game = GameProcess({.environment = sway->environment(), .runtime_directory = false, .display = std::nullopt});
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  Image shot = sway->screenshot();
-  std::optional<Box> found;
-  while (!(found = find_game_frame(shot)) || found->height < game_window.height * scale - 2) {
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    sleep_for(100ms);
-    shot = sway->screenshot();
-  }
-  const std::string picture = "sway-1.5x-first-frame.png";
-  shot.save_png(build_directory() / "e2e-screenshots" / picture);
-  ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(game);
-  EXPECT_NEAR(found->width, 900, 2) << "see " << picture;
-  EXPECT_NEAR(found->height, 1125, 2) << "see " << picture;
-  expect_filled_at_density(shot, *found, scale, picture);
+TEST_F(SwayDesktop, AtOnePointFiveTheGameFillsItsWindowAtThatDensity) {
+  expect_frame_at(1.5, "sway-1.5x-first-frame.png");
+}
+
+// The output's scale changed under the window, as when it is moved to a
+// monitor of another scale: its frame follows, at the new density.
+TEST_F(SwayDesktop, AChangeOfTheOutputsScaleIsFollowedAtTheNewDensity) {
+  expect_frame_at(1.5, "sway-1.5x-before-the-change.png");
+  sway_->set_scale(2);
+  expect_frame_at(2, "sway-2x-after-the-change.png");
+  sway_->set_scale(1);
+  expect_frame_at(1, "sway-1x-after-the-change.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WaylandDesktop, testing::Values(1, 2),

@@ -946,4 +946,25 @@ std::vector<std::string> SwayServer::environment() const {
 
 Image SwayServer::screenshot() { return wayland_screenshot({"grim", "shot.png"}, environment()); }
 
+void SwayServer::set_scale(double scale) {
+  std::string control;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime_.path())) {
+    if (entry.path().filename().string().starts_with("sway-ipc.")) control = entry.path().string();
+  }
+  std::ostringstream value;
+  value << scale;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"output", "HEADLESS-1", "scale", value.str()},
+        std::vector<std::string>{"[title=\".*\"]", "move", "position", "center"}}) {
+    std::vector<std::string> arguments{"swaymsg"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const ToolRun run = run_tool(arguments, {"SWAYSOCK=" + control});
+    if (!run.status.exited_with(0)) {
+      std::ostringstream said;
+      said << run;
+      fail("swaymsg could not set the scale: " + said.str());
+    }
+  }
+}
+
 }  // namespace e2e

@@ -283,6 +283,9 @@ class SwayServer {
   [[nodiscard]] std::vector<std::string> environment() const;
   // The whole output, in its pixels, as grim takes it.
   Image screenshot();
+  // Gives the output another scale, and centres the windows on it again,
+  // as a window moved to a monitor of that scale is placed there.
+  void set_scale(double scale);
 
  private:
   TempDir runtime_;
