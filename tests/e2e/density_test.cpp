@@ -2,8 +2,8 @@
 // that density: X11 desktops that say their scale in Xft.dpi or GDK_SCALE,
 // a Wayland desktop (weston) at 1 x and 2 x with an X11 display beside it,
 // as GNOME's session has, where the game takes Wayland unless told, and
-// sway at 1.5 x where it runs (Debian 12's will not run as root, nor
-// offers fractional scales).
+// sway at 1.5 x, and a change of its scale, where it runs (Debian 12's
+// will not run as root, nor offers fractional scales).
 #include <gtest/gtest.h>
 
 #include <algorithm>
