@@ -24,22 +24,32 @@ Size scaled(Size size, double scale) {
   return {static_cast<int>(std::lround(size.width * scale)), static_cast<int>(std::lround(size.height * scale))};
 }
 
-// The game's frame, `scale` times 600 x 750 in `frame`'s pixels from its
-// top-left corner: the strip's grey down its left, the lawn to its far
-// corner and, above 1 x, the fine detail of the denser art.
-void expect_filled_at_density(const Image& frame, Box game, double scale, const std::string& picture) {
+// What is wrong with the game's frame, `scale` times 600 x 750 in `frame`'s
+// pixels from its top-left corner, if anything: it should show the strip's
+// grey down its left, the lawn to its far corner and, above 1 x, the fine
+// detail of the denser art.
+std::string density_fault(const Image& frame, Box game, double scale) {
   const auto at = [scale](int logical) { return static_cast<int>(logical * scale); };
   // Right of where the stack's arrows (64 wide) fall, inside the strip.
   const Box strip{game.x + at(66), game.y + at(field_top), at(strip_width) - at(66) - 1, at(400)};
-  EXPECT_EQ(spread_of(frame, strip, [](Rgb c) { return c == strip_grey; }).count, strip.width * strip.height)
-      << "see " << picture;
+  if (spread_of(frame, strip, [](Rgb c) { return c == strip_grey; }).count != strip.width * strip.height) {
+    return "the strip is not its grey throughout";
+  }
   const Box far_corner{game.x + game.width - at(60), game.y + game.height - at(60), at(60), at(60)};
-  EXPECT_GT(spread_of(frame, far_corner, is_lawn).count, far_corner.width * far_corner.height * 8 / 10)
-      << "the frame does not reach the window's far corner: see " << picture;
+  if (spread_of(frame, far_corner, is_lawn).count <= far_corner.width * far_corner.height * 8 / 10) {
+    return "the frame does not reach the window's far corner";
+  }
   if (scale > 1) {
     const Box field{game.x + at(strip_width + 10), game.y + at(field_top), at(480), at(500)};
-    EXPECT_GT(fine_detail(frame, field), dense_field_detail) << "the field is drawn with the 1 x art: see " << picture;
+    if (const double detail = fine_detail(frame, field); detail <= dense_field_detail) {
+      return "the field is drawn with the 1 x art (fine detail " + std::to_string(detail) + ")";
+    }
   }
+  return "";
+}
+
+void expect_filled_at_density(const Image& frame, Box game, double scale, const std::string& picture) {
+  EXPECT_EQ(density_fault(frame, game, scale), "") << "see " << picture;
 }
 
 // X11 desktops: the window at 600 x 750 times the scale their settings say,
@@ -248,27 +258,33 @@ class SwayDesktop : public testing::Test {
                                        .display = std::nullopt});
   }
 
-  // The output's screenshot once the game's frame fills the window's
-  // 600 x 750 points at `scale` (the last one when that does not come
-  // within 10 s), checked to be drawn at that density.
+  // Waits for the game's frame to fill the window's 600 x 750 points at
+  // `scale`, drawn at that density, in the output's screenshot: the
+  // compositor shows a frame of the old density stretched to the new size
+  // until the game's next frame after it has taken the change. The last
+  // screenshot, kept as `picture`, says what is wrong when that does not
+  // come within 10 s.
   void expect_frame_at(double scale, const std::string& picture) {
     const Size expected = scaled(game_window, scale);
-    const auto fits = [&](const std::optional<Box>& game) {
-      return game && std::abs(game->width - expected.width) <= 2 && std::abs(game->height - expected.height) <= 2;
+    const auto fault_in = [&](const Image& shot) -> std::string {
+      const auto game = find_game_frame(shot);
+      if (!game) return "no game frame";
+      if (std::abs(game->width - expected.width) > 2 || std::abs(game->height - expected.height) > 2) {
+        return "the frame is " + std::to_string(game->width) + " x " + std::to_string(game->height) + ", not " +
+               std::to_string(expected.width) + " x " + std::to_string(expected.height);
+      }
+      return density_fault(shot, *game, scale);
     };
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     Image shot = sway_->screenshot();
-    std::optional<Box> found = find_game_frame(shot);
-    while (!fits(found) && std::chrono::steady_clock::now() < deadline) {
+    std::string fault = fault_in(shot);
+    while (!fault.empty() && std::chrono::steady_clock::now() < deadline) {
       sleep_for(100ms);
       shot = sway_->screenshot();
-      found = find_game_frame(shot);
+      fault = fault_in(shot);
     }
     shot.save_png(build_directory() / "e2e-screenshots" / picture);
-    ASSERT_TRUE(found) << "no game frame in " << picture << "\n" << describe(*game_);
-    ASSERT_TRUE(fits(found)) << "the frame is " << found->width << " x " << found->height << ", not " << expected
-                             << ": see " << picture;
-    expect_filled_at_density(shot, *found, scale, picture);
+    EXPECT_EQ(fault, "") << "see " << picture << "\n" << describe(*game_);
   }
 
   std::optional<SwayServer> sway_;
