@@ -4,6 +4,7 @@
 // as GNOME's session has, where the game takes Wayland unless told, and
 // sway at 1.5 x, and a change of its scale, where it runs (Debian 12's
 // will not run as root, nor offers fractional scales).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -298,8 +299,17 @@ TEST_F(SwayDesktop, AtOnePointFiveTheGameFillsItsWindowAtThatDensity) {
 }
 
 // The output's scale changed under the window, as when it is moved to a
-// monitor of another scale: its frame follows, at the new density.
+// monitor of another scale: its frame follows, at the new density. With an
+// SDL that binds no fractional scale (before 2.28: Debian 12's, which the
+// arm64 build's tests run on under qemu) sway scales the window's buffers
+// itself, and the density there is the compositor's.
 TEST_F(SwayDesktop, AChangeOfTheOutputsScaleIsFollowedAtTheNewDensity) {
+  SDL_version sdl{};
+  SDL_GetVersion(&sdl);
+  if (SDL_VERSIONNUM(sdl.major, sdl.minor, sdl.patch) < SDL_VERSIONNUM(2, 28, 0)) {
+    GTEST_SKIP() << "SDL " << int{sdl.major} << "." << int{sdl.minor} << "." << int{sdl.patch}
+                 << " here binds no fractional scale";
+  }
   expect_frame_at(1.5, "sway-1.5x-before-the-change.png");
   sway_->set_scale(2);
   expect_frame_at(2, "sway-2x-after-the-change.png");
