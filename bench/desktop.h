@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,7 +18,7 @@ namespace bench {
 
 class Desktop {
  public:
-  explicit Desktop(const std::string& name) : name_(name) {
+  explicit Desktop(const std::string& name) {
     const double scale = std::stod(name.substr(name.find('-') + 1));
     if (name.starts_with("x11-")) {
       const int dpi = static_cast<int>(96 * scale);
@@ -33,7 +32,6 @@ class Desktop {
     }
   }
 
-  [[nodiscard]] const std::string& name() const { return name_; }
   // What a client there adds to its clean environment: the Wayland
   // compositor's runtime directory and socket, on Wayland.
   [[nodiscard]] std::vector<std::string> environment() const {
@@ -57,15 +55,12 @@ class Desktop {
       const auto window = x.wait_for_window("Mowlark 1", pid, timeout);
       return window && e2e::wait_for_game_frame(x, *window, timeout);
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-      if (e2e::find_game_frame(weston_ ? weston_->screenshot() : sway_->screenshot())) return true;
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    const auto screenshot = [this] { return weston_ ? weston_->screenshot() : sway_->screenshot(); };
+    const auto drawn = [](const e2e::Image& shot) { return e2e::find_game_frame(shot).has_value(); };
+    return e2e::take_until(screenshot, drawn, timeout, std::chrono::milliseconds(100)).shows;
   }
 
  private:
-  std::string name_;
   std::optional<e2e::XvfbServer> xvfb_;
   std::optional<e2e::WestonServer> weston_;
   std::optional<e2e::SwayServer> sway_;

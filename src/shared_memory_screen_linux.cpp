@@ -73,7 +73,8 @@ struct Connection {
   ShmPtr shm;
 };
 
-void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t /*version*/) {
+void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+               std::uint32_t /*version*/) {
   auto& connection = *static_cast<Connection*>(data);
   if (std::strcmp(interface, wl_shm_interface.name) == 0 && !connection.shm) {
     connection.shm.reset(static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1)));

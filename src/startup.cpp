@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -99,7 +100,8 @@ void fill_output_with_logical_pixels(SDL_Renderer* renderer) {
   // as the floor of the logical size times the scale, which at the quotient
   // itself can round down and leave the last row unfilled (1313 at 1.75 x).
   const auto scale_over = [](int pixels, int logical) {
-    return std::nextafter(static_cast<float>(pixels) / static_cast<float>(logical), 2.0F * static_cast<float>(pixels));
+    const float quotient = static_cast<float>(pixels) / static_cast<float>(logical);
+    return std::nextafter(quotient, std::numeric_limits<float>::infinity());
   };
   const float scale_x = scale_over(width, Game::WIDTH);
   const float scale_y = scale_over(height, Game::HEIGHT);

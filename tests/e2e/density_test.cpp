@@ -161,17 +161,13 @@ class WaylandDesktop : public testing::TestWithParam<int> {
   // title bar where `with_title_bar`, with where the frame is; the last
   // one taken when that does not come within `timeout`.
   std::pair<Image, std::optional<Box>> wait_for_game(Milliseconds timeout, bool with_title_bar = false) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-      Image shot = weston_->screenshot();
-      const auto game = find_game_frame(shot);
+    Taken shot = take_until([this] { return weston_->screenshot(); }, [&](const Image& picture) {
+      const auto game = find_game_frame(picture);
       const bool whole = game && game->height >= game_window.height * scale() - 2;
-      if ((whole && (!with_title_bar || title_bar_fault(shot, *game, scale()).empty())) ||
-          std::chrono::steady_clock::now() >= deadline) {
-        return {std::move(shot), game};
-      }
-      sleep_for(100ms);
-    }
+      return whole && (!with_title_bar || title_bar_fault(picture, *game, scale()).empty());
+    }, timeout, 100ms);
+    auto game = find_game_frame(shot.picture);
+    return {std::move(shot.picture), game};
   }
 
   void expect_game_window_filled(GameProcess& game, const std::string& picture) {
@@ -276,16 +272,10 @@ class SwayDesktop : public testing::Test {
       }
       return density_fault(shot, *game, scale);
     };
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    Image shot = sway_->screenshot();
-    std::string fault = fault_in(shot);
-    while (!fault.empty() && std::chrono::steady_clock::now() < deadline) {
-      sleep_for(100ms);
-      shot = sway_->screenshot();
-      fault = fault_in(shot);
-    }
-    shot.save_png(build_directory() / "e2e-screenshots" / picture);
-    EXPECT_EQ(fault, "") << "see " << picture << "\n" << describe(*game_);
+    const Taken shot = take_until([this] { return sway_->screenshot(); },
+                                  [&](const Image& taken) { return fault_in(taken).empty(); }, 10s, 100ms);
+    shot.picture.save_png(build_directory() / "e2e-screenshots" / picture);
+    EXPECT_EQ(fault_in(shot.picture), "") << "see " << picture << "\n" << describe(*game_);
   }
 
   std::optional<SwayServer> sway_;

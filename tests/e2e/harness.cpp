@@ -795,15 +795,22 @@ bool shows_game_frame(const Image& image) {
   return grey_rows * 10 >= image.height() * 8;  // an obstacle may cross it
 }
 
-std::optional<Image> wait_for_grab(XClient& x, WindowId window, const std::function<bool(const Image&)>& shows,
-                                   Milliseconds timeout) {
+Taken take_until(const std::function<Image()>& take, const std::function<bool(const Image&)>& shows,
+                 Milliseconds timeout, Milliseconds pause) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    Image image = x.grab(window);
-    if (shows(image)) return image;
-    if (Clock::now() >= deadline) return std::nullopt;
-    sleep_for(30ms);
+    Image picture = take();
+    if (shows(picture)) return {std::move(picture), true};
+    if (Clock::now() >= deadline) return {std::move(picture), false};
+    sleep_for(pause);
   }
+}
+
+std::optional<Image> wait_for_grab(XClient& x, WindowId window, const std::function<bool(const Image&)>& shows,
+                                   Milliseconds timeout) {
+  Taken grab = take_until([&] { return x.grab(window); }, shows, timeout, 30ms);
+  if (!grab.shows) return std::nullopt;
+  return std::move(grab.picture);
 }
 
 std::optional<Image> wait_for_game_frame(XClient& x, WindowId window, Milliseconds timeout) {
@@ -895,7 +902,8 @@ SwayServer::SwayServer(double scale, Size size, Milliseconds start_timeout) {
   std::filesystem::permissions(runtime_.path(), std::filesystem::perms::owner_all);
   const auto config = runtime_.path() / "sway.config";
   std::ofstream(config) << "output HEADLESS-1 resolution " << size.width << "x" << size.height << " scale " << scale
-                        << "\nxwayland disable\nfor_window [title=\".*\"] floating enable\ndefault_border none\ndefault_floating_border none\n";
+                        << "\nxwayland disable\nfor_window [title=\".*\"] floating enable\n"
+                        << "default_border none\ndefault_floating_border none\n";
   auto environment = clean_environment(std::nullopt);
   environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + runtime_.path().string(), "WLR_BACKENDS=headless",
                                          "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});

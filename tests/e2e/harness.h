@@ -270,8 +270,8 @@ class WestonServer {
 // A wlroots desktop: sway, headless and drawing on the CPU, with one output
 // of `size` pixels at `scale` (fractional where sway offers it), each
 // window floating at its own size without borders, no X11 beside it and a
-// runtime directory of its own. Stopped on destruction. Where sway will not run as this user
-// (Debian 12's refuses root), it throws DesktopRefused.
+// runtime directory of its own. Stopped on destruction. Where sway will not
+// run as this user (Debian 12's refuses root), it throws DesktopRefused.
 class SwayServer {
  public:
   explicit SwayServer(double scale, Size size = {1500, 1500}, Milliseconds start_timeout = 10s);
@@ -350,9 +350,18 @@ class XClient {
 
 // True when a grab shows a frame the game has drawn: its grey strip down the left.
 bool shows_game_frame(const Image& image);
+// Pictures taken by `take`, `pause` apart, until one `shows` what is waited
+// for or `timeout` has passed: the first that shows it, or else the last one
+// taken, with whether it shows it. A busy machine draws fewer frames in a
+// given time: a test waits for what it looks for, never a fixed time.
+struct Taken {
+  Image picture;
+  bool shows = false;
+};
+Taken take_until(const std::function<Image()>& take, const std::function<bool(const Image&)>& shows,
+                 Milliseconds timeout, Milliseconds pause);
 // Grabs the window until a grab `shows` what is waited for, and returns that
-// grab; nothing when none does within `timeout`. A busy machine draws fewer
-// frames in a given time: a test waits for what it looks for, never a fixed time.
+// grab; nothing when none does within `timeout`.
 std::optional<Image> wait_for_grab(XClient& x, WindowId window, const std::function<bool(const Image&)>& shows,
                                    Milliseconds timeout);
 // Grabs the window until it shows a drawn frame, and returns that grab;

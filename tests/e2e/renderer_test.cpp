@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"FramebufferSet", {"SDL_FRAMEBUFFER_ACCELERATION=1"}, "software", "1", "the renderer"},
                     ChoiceCase{"WaylandNoneSet", {}, "software", "unset", "shared memory", 1},
                     ChoiceCase{"WaylandAt2xNoneSet", {}, "software", "unset", "shared memory", 2},
-                    ChoiceCase{"WaylandOpenGlNamed", {"SDL_RENDER_DRIVER=opengl"}, "opengl", "unset", "the renderer", 1}),
+                    ChoiceCase{"WaylandOpenGlNamed", {"SDL_RENDER_DRIVER=opengl"}, "opengl", "unset", "the renderer",
+                               1}),
     [](const testing::TestParamInfo<ChoiceCase>& row) { return row.param.name; });
 
 }  // namespace
