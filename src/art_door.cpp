@@ -169,14 +169,37 @@ std::string art_file_for(const std::string& name, int density) {
   return std::to_string(density) + "x/" + name;
 }
 
-ArtDoor::ArtDoor(SDL_Renderer* renderer, Uint32 format, std::string folder)
-    : folder_(std::move(folder)), form_{1, format}, bound_(picture_bound_of(renderer)) {
+int picture_set_there(const std::string& folder, int wanted) {
+  // Every set has a field: a set whose field is there is there.
+  const auto there = [&folder](int density) {
+    return FilePtr(SDL_RWFromFile((folder + "/" + art_file_for(field_file, density)).c_str(), "rb")) != nullptr;
+  };
+  if (there(wanted)) return wanted;
+  for (int density = densest_pictures; density >= 1; --density) {
+    if (there(density)) return density;
+  }
+  return wanted;
+}
+
+namespace {
+
+float largest_scale_of(SDL_Renderer* renderer) {
   float scale_x = 1;
   float scale_y = 1;
   SDL_RenderGetScale(renderer, &scale_x, &scale_y);
-  // Every set has a field: a set whose field is there is there.
-  form_.density = picture_density_for(std::max(scale_x, scale_y));
-  while (form_.density > 1 && !FilePtr(SDL_RWFromFile(path_of(field_file).c_str(), "rb"))) --form_.density;
+  return std::max(scale_x, scale_y);
+}
+
+}  // namespace
+
+ArtDoor::ArtDoor(SDL_Renderer* renderer, Uint32 format, std::string folder)
+    : ArtDoor(at_density(renderer, picture_density_for(largest_scale_of(renderer)), format, std::move(folder))) {}
+
+ArtDoor ArtDoor::at_density(SDL_Renderer* renderer, int wanted, Uint32 format, std::string folder) {
+  const int density = picture_set_there(folder, wanted);
+  ArtDoor door(density, picture_bound_of(renderer), std::move(folder));
+  door.form_.format = format;
+  return door;
 }
 
 ArtDoor::ArtDoor(int density, PictureBound bound, std::string folder)

@@ -77,6 +77,11 @@ inline constexpr int densest_pictures = 2;
 // the nearest at least as dense, or the densest there is.
 int picture_density_for(float scale);
 
+// The set of `wanted` density below `folder` where it is there, or else the
+// densest that is: the page keeps only the sets its screens have drawn.
+// Where none is, `wanted`, whose missing field is then the error to report.
+int picture_set_there(const std::string& folder, int wanted);
+
 // Where the file `name` (as "Field.png" or "player/0.png") of the art is,
 // below its folder, for `density`: the denser sets in folders of their own,
 // "2x/Field.png", so that a screen at 1 x needs none of them. The font is
@@ -94,10 +99,13 @@ std::string frame_file(const std::string& folder, int number);
 class ArtDoor {
  public:
   // For drawing on `renderer`: the picture set for its scale, held to its
-  // largest texture. A denser set that is not there (the page's, until its
+  // largest texture. A set that is not there (on the page, until its
   // package has come) gives way to the densest that is.
   explicit ArtDoor(SDL_Renderer* renderer, Uint32 format = default_picture_format, std::string folder = "Assets");
   ArtDoor(int density, PictureBound bound, std::string folder = "Assets");
+  // For drawing on `renderer` with the set of `wanted` density, which gives
+  // way as above: the page's, which follows the screen's density.
+  static ArtDoor at_density(SDL_Renderer* renderer, int wanted, Uint32 format, std::string folder = "Assets");
 
   // A picture by its name below the folder, at its logical size.
   [[nodiscard]] Image picture(const std::string& name) const;

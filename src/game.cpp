@@ -86,10 +86,13 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std:
   arrow_group.add(goal);
 }
 
-void Game::take_art_for_scale() {
-  ArtDoor wanted(screen, art.format());
-  if (wanted.density() == art.density()) return;
-  art = std::move(wanted);
+void Game::take_art_for_scale() { take_art(ArtDoor(screen, art.format())); }
+
+void Game::take_art_at_density(int wanted) { take_art(ArtDoor::at_density(screen, wanted, art.format())); }
+
+void Game::take_art(ArtDoor door) {
+  if (door.density() == art.density()) return;
+  art = std::move(door);
   reload_art();
 }
 

@@ -48,6 +48,9 @@ class Game {
   // read again through the door. Boxes, steps and frame numbers are as they
   // were: a picture's logical size is the same in every set.
   void take_art_for_scale();
+  // The same for the set of `wanted` density, or the nearest there is (see
+  // ArtDoor::at_density): the page's, which follows the screen's density.
+  void take_art_at_density(int wanted);
   // Reads every picture and the fonts again through the door, and so lets
   // go of every texture the game holds, while their renderer still lives:
   // a renderer made anew (on a GPU context given back) makes its own.
@@ -102,6 +105,8 @@ class Game {
   std::int64_t frames_presented = 0;
 
  private:
+  // Takes the door's set where it is another than the one drawn.
+  void take_art(ArtDoor door);
   void handle_event(const SDL_Event& event);
   void add_score(std::int64_t points);
   void pause(double ms);

@@ -4,7 +4,6 @@
 #include <emscripten/html5.h>
 #include <wasm_simd128.h>
 
-#include <algorithm>
 #include <array>
 #include <iostream>
 #include <memory>
@@ -23,8 +22,10 @@ void page_canvas_renderer_name(char* out, int size);
 // Watches the canvas's shown size in device pixels and its WebGL context.
 void page_canvas_watch();
 // Counts what the game has to follow: a new shown size, a context given
-// back, a denser picture set come.
+// back, a picture set come.
 int page_canvas_changes();
+// The screen's device pixels to a CSS pixel.
+double page_canvas_density();
 // The canvas's shown size in device pixels, as last seen.
 int page_canvas_wanted_width();
 int page_canvas_wanted_height();
@@ -50,9 +51,13 @@ EM_JS(void, tell_page_game_over, (), { if (Module['gameOver']) Module['gameOver'
 EM_JS(void, tell_page_game_failed, (const char* what), {
   if (Module['gameFailed']) Module['gameFailed'](UTF8ToString(what));
 });
-// The pictures for this scale are in a package that a screen at 1 x never
-// fetches: the page fetches it now, once, and the game takes it on arrival.
-EM_JS(void, tell_page_denser_art_wanted, (), { if (Module['denserArtWanted']) Module['denserArtWanted'](); });
+// The picture set of a density is in a package of its own, which the page
+// fetches for the screen's density before the game starts: the set wanted
+// now is not there, and the page fetches it, once; the game takes it on
+// arrival.
+EM_JS(void, tell_page_picture_set_wanted, (int density), {
+  if (Module['pictureSetWanted']) Module['pictureSetWanted'](density);
+});
 
 // Every picture the game loads is kept in the page's own byte order (RGBA in
 // memory): WebGL takes it as it is, and so does a 2D canvas the frame.
@@ -160,12 +165,27 @@ void renew_renderer(PageGame& page) {
   page.game.screen = page.screen.renderer.get();
 }
 
-// Follows the canvas on the GPU: its size in device pixels, the picture set
-// for that scale, and a context given back.
+// The picture set for the screen's density, which the page fetched before
+// the game started: the set follows the screen, not the canvas's size in
+// it, so that a resized window fetches nothing. On a 2D canvas, whose frame
+// is 600 x 750 pixels, and on a CPU rasterizer (see PageScreen), the
+// pictures at 1 x.
+int picture_set_wanted(const PageScreen& screen) {
+  if (screen.picture || screen.cpu_rasterizer) return 1;
+  return picture_density_for(static_cast<float>(page_canvas_density()));
+}
+
+// Draws with the set wanted, once it is there; until then the page is asked
+// for it (the page fetches it once) and the game draws with what there is.
+void follow_picture_set(PageGame& page) {
+  const int wanted = picture_set_wanted(page.screen);
+  page.game.take_art_at_density(wanted);
+  if (page.game.art.density() != wanted) tell_page_picture_set_wanted(wanted);
+}
+
+// Follows the canvas on the GPU: its size in device pixels and a context
+// given back.
 void follow_canvas(PageGame& page) {
-  const int changes = page_canvas_changes();
-  if (changes == page.changes_followed) return;
-  page.changes_followed = changes;
   if (page_canvas_take_restored() != 0) renew_renderer(page);
   int width = 0;
   int height = 0;
@@ -176,14 +196,17 @@ void follow_canvas(PageGame& page) {
   if (wanted_width != width || wanted_height != height) {
     SDL_SetWindowSize(page.screen.window.get(), wanted_width, wanted_height);
   }
-  SDL_Renderer* renderer = page.screen.renderer.get();
-  fill_output_with_logical_pixels(renderer);
-  page.game.take_art_for_scale();
-  float scale_x = 1;
-  float scale_y = 1;
-  SDL_RenderGetScale(renderer, &scale_x, &scale_y);
-  const bool denser_wanted = picture_density_for(std::max(scale_x, scale_y)) > page.game.art.density();
-  if (denser_wanted && !page.screen.cpu_rasterizer) tell_page_denser_art_wanted();
+  fill_output_with_logical_pixels(page.screen.renderer.get());
+}
+
+// Follows what changed since the last frame shown: the canvas, and the
+// picture set for the screen.
+void follow_page(PageGame& page) {
+  const int changes = page_canvas_changes();
+  if (changes == page.changes_followed) return;
+  page.changes_followed = changes;
+  if (!page.screen.picture) follow_canvas(page);
+  follow_picture_set(page);
 }
 
 void show_picture(PageGame& page) {
@@ -211,9 +234,9 @@ void browser_tick() {
     PageGame& page = *page_game;
     const auto shown_before = page.game.frames_presented;
     const bool on_gpu = !page.screen.picture;
-    const bool going = page.time.run_due_frames([&page, on_gpu] {
+    const bool going = page.time.run_due_frames([&page] {
       const bool shown = page.time.frame_will_show();
-      if (shown && on_gpu) follow_canvas(page);
+      if (shown) follow_page(page);
       draw_only_if_shown(page, shown);
       page.game.frame();
       return page.game.run;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <utility>
 #include <string>
 #include <vector>
@@ -118,14 +120,38 @@ TEST(ArtDoor, OnARendererTakesTheSetForItsScale) {
   }
 }
 
-// The page's pictures at 2 x come after the game has started: until then a
-// denser screen's door takes the densest set that is there.
-TEST(ArtDoor, OnADenserRendererWithoutTheDenserSetTakesTheDensestThereIs) {
-  const Canvas canvas = Canvas::dense(2);
-  EXPECT_EQ(ArtDoor(canvas.renderer()).density(), 2);
-  const ArtDoor without(canvas.renderer(), default_picture_format, "Assets/player");
-  EXPECT_EQ(without.density(), 1);
-  EXPECT_EQ(without.path_of("0.png"), "Assets/player/0.png");
+// The page keeps only the sets its screens have drawn, and a set it asks
+// for comes once the game plays: a door takes the set wanted where it is
+// there, or else the densest that is; with none, the error is the set
+// wanted's missing field.
+TEST(ArtDoor, ASetThatIsNotThereGivesWayToTheDensestThatIs) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("mowlark-sets-" + std::to_string(std::random_device{}()));
+  const std::string only_plain = (folder / "plain").string();
+  const std::string only_denser = (folder / "denser").string();
+  fs::create_directories(only_plain);
+  fs::create_directories(fs::path(only_denser) / "2x");
+  fs::copy_file("Assets/Field.png", fs::path(only_plain) / "Field.png");
+  fs::copy_file("Assets/2x/Field.png", fs::path(only_denser) / "2x" / "Field.png");
+  struct Case {
+    std::string folder;
+    int wanted, taken;
+  };
+  for (const auto& c : {Case{"Assets", 1, 1}, Case{"Assets", 2, 2}, Case{only_plain, 1, 1}, Case{only_plain, 2, 1},
+                        Case{only_denser, 1, 2}, Case{only_denser, 2, 2}, Case{"Assets/player", 1, 1},
+                        Case{"Assets/player", 2, 2}}) {
+    EXPECT_EQ(picture_set_there(c.folder, c.wanted), c.taken) << c.folder << " at " << c.wanted << " x";
+  }
+  // On a renderer, for its scale or for a density asked for.
+  const Canvas dense = Canvas::dense(2);
+  EXPECT_EQ(ArtDoor(dense.renderer(), default_picture_format, only_plain).path_of("Field.png"), only_plain + "/Field.png");
+  const Canvas plain;
+  const ArtDoor door = ArtDoor::at_density(plain.renderer(), 1, SDL_PIXELFORMAT_ABGR8888, only_denser);
+  EXPECT_EQ(door.density(), 2);
+  EXPECT_EQ(door.format(), SDL_PIXELFORMAT_ABGR8888);
+  const Image field = door.picture("Field.png");
+  EXPECT_EQ(field.surface()->h, 2 * field.height());
+  fs::remove_all(folder);
 }
 
 // A game whose renderer changes scale (a window moved to a denser screen, a

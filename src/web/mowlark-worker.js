@@ -11,25 +11,33 @@
 const build = "@MOWLARK_BUILD@";
 const cacheName = "mowlark-" + build;
 // The page's files, those whose digest names the build (stamp_page.cmake):
-// those every screen needs, and the pictures at 2 x, which only a screen
-// that draws denser fetches. The latter are kept once the page has fetched
-// them, and a new build keeps them where the old one had them.
+// those every screen needs, and the picture sets, one for each density
+// (written in by the build), a package and its loader each, of which a
+// screen fetches the one for its density. A set is kept once the page has
+// fetched it, and a new build keeps the sets the old one had.
 const files = [
   "mowlark.html", "mowlark.js", "mowlark.wasm", "mowlark.data",
   "mowlark.webmanifest", "arrow.svg", "icons/48.png", "icons/192.png",
   "icons/512.png",
 ];
-const denserFiles = ["mowlark-2x.data", "mowlark-2x.js"];
+const pictureSets = "@MOWLARK_PICTURE_SETS@".split(" ").map((density) => [`mowlark-${density}x.data`, `mowlark-${density}x.js`]);
 const address = (name) => new URL(name, self.location).href;
-const addresses = new Set([...files, ...denserFiles].map(address));
-const denserAddresses = new Set(denserFiles.map(address));
+const addresses = new Set([...files, ...pictureSets.flat()].map(address));
+const setAddresses = new Set(pictureSets.flat().map(address));
 
-// Whether this device has used the pictures at 2 x: a build's cache holds them.
-async function usesDenserArt() {
-  for (const name of await caches.keys()) {
-    if (name.startsWith("mowlark-") && await (await caches.open(name)).match(address(denserFiles[0]))) return true;
+// The picture sets this device has drawn: those a build's cache holds.
+async function setsUsed() {
+  const names = (await caches.keys()).filter((name) => name.startsWith("mowlark-"));
+  const used = [];
+  for (const set of pictureSets) {
+    for (const name of names) {
+      if (await (await caches.open(name)).match(address(set[0]))) {
+        used.push(...set);
+        break;
+      }
+    }
   }
-  return false;
+  return used;
 }
 // Opening the folder itself, or a copy of the page as its index, is the page.
 const pageAddresses = new Set([address("./"), address("index.html")]);
@@ -37,7 +45,7 @@ const pageAddresses = new Set([address("./"), address("index.html")]);
 self.addEventListener("install", (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    const kept = (await usesDenserArt()) ? [...files, ...denserFiles] : files;
+    const kept = [...files, ...await setsUsed()];
     // The page has already handed over what it downloaded on a first visit.
     await Promise.all(kept.map(async (name) => {
       if (await cache.match(address(name))) return;
@@ -63,8 +71,8 @@ self.addEventListener("activate", (event) => {
   })());
 });
 
-// What a page of this build fetched without the worker, to keep: the
-// pictures at 2 x, fetched before the worker took the page over. A page of
+// What a page of this build fetched without the worker, to keep: a picture
+// set, fetched before the worker took the page over. A page of
 // another build is not this build's to keep. Told by a page, the worker in
 // charge also sweeps again: a page opened before it hands its first
 // download to its own build's cache, and that may land after the sweep
@@ -94,7 +102,7 @@ self.addEventListener("fetch", (event) => {
     const cached = await cache.match(wanted);
     if (cached) return cached;
     const response = await fetch(event.request);
-    if (denserAddresses.has(wanted) && response.ok) await cache.put(wanted, response.clone());
+    if (setAddresses.has(wanted) && response.ok) await cache.put(wanted, response.clone());
     return response;
   })());
 });

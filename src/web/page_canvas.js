@@ -47,7 +47,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  // The page tells the game that a denser picture set has come.
+  // The page tells the game that a picture set has come.
   $pageCanvas__postset: 'Module["pictureSetCame"] = function() { ++pageCanvas.changes; };',
 
   // Makes the canvas's WebGL 2 context, which SDL's renderer then finds on
@@ -94,6 +94,11 @@ mergeInto(LibraryManager.library, {
       pageCanvas.restored = true;
       ++pageCanvas.changes;
     });
+  },
+
+  // The screen's density, which the page's picture set follows.
+  page_canvas_density: function() {
+    return devicePixelRatio;
   },
 
   page_canvas_changes__deps: ["$pageCanvas"],

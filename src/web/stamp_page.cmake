@@ -1,12 +1,14 @@
 # Finishes a page folder once the game is linked into it: places the page, its
 # service worker, manifest, arrow picture and icons beside the game, and
 # writes the build's name into the page and the worker. The name is a digest
-# of every file the worker keeps, so any change to any of them is a new build.
+# of every file the worker keeps, so any change to any of them is a new
+# build; beside it, the densities of the picture sets, which the page and
+# the worker name their packages by.
 #
-# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DDENSER=DIR -DICONS=DIR "-DICON_SIZES=48 192 ..." -DPAGE=DIR
-#   -P stamp_page.cmake
-# DENSER holds the package of pictures at 2 x.
-foreach(variable SOURCE ARROW DENSER ICONS ICON_SIZES PAGE)
+# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DPICTURE_SETS=DIR "-DDENSITIES=1 2" -DICONS=DIR
+#   "-DICON_SIZES=48 192 ..." -DPAGE=DIR -P stamp_page.cmake
+# PICTURE_SETS holds each density's package and loader, mowlark-<density>x.data and .js.
+foreach(variable SOURCE ARROW PICTURE_SETS DENSITIES ICONS ICON_SIZES PAGE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "stamp_page.cmake needs -D${variable}=")
   endif()
@@ -14,8 +16,14 @@ endforeach()
 
 file(COPY_FILE ${SOURCE}/mowlark.webmanifest ${PAGE}/mowlark.webmanifest ONLY_IF_DIFFERENT)
 file(COPY_FILE ${ARROW} ${PAGE}/arrow.svg ONLY_IF_DIFFERENT)
-foreach(name mowlark-2x.data mowlark-2x.js)
-  file(COPY_FILE ${DENSER}/${name} ${PAGE}/${name} ONLY_IF_DIFFERENT)
+separate_arguments(DENSITIES)
+string(JOIN " " densities ${DENSITIES})
+set(picture_sets "")
+foreach(density ${DENSITIES})
+  foreach(name mowlark-${density}x.data mowlark-${density}x.js)
+    file(COPY_FILE ${PICTURE_SETS}/${name} ${PAGE}/${name} ONLY_IF_DIFFERENT)
+    list(APPEND picture_sets ${PAGE}/${name})
+  endforeach()
 endforeach()
 file(MAKE_DIRECTORY ${PAGE}/icons)
 separate_arguments(ICON_SIZES)
@@ -38,13 +46,15 @@ function(name_package_by_content loader package)
   endif()
 endfunction()
 name_package_by_content(${PAGE}/mowlark.js ${PAGE}/mowlark.data)
-name_package_by_content(${PAGE}/mowlark-2x.js ${PAGE}/mowlark-2x.data)
+foreach(density ${DENSITIES})
+  name_package_by_content(${PAGE}/mowlark-${density}x.js ${PAGE}/mowlark-${density}x.data)
+endforeach()
 
-# The files the worker keeps (its list of `files`), the page and worker as written.
+# The files the worker keeps (its list of `files` and the picture sets), the
+# page and worker as written.
 set(digests "")
 foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
-    ${PAGE}/mowlark.data ${PAGE}/mowlark-2x.data ${PAGE}/mowlark-2x.js ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg
-    ${icons})
+    ${PAGE}/mowlark.data ${picture_sets} ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${icons})
   file(SHA256 ${file} digest)
   string(APPEND digests ${digest})
 endforeach()
@@ -54,5 +64,6 @@ string(SUBSTRING ${build} 0 16 build)
 foreach(name mowlark.html mowlark-worker.js)
   file(READ ${SOURCE}/${name} text)
   string(REPLACE "@MOWLARK_BUILD@" ${build} text "${text}")
+  string(REPLACE "@MOWLARK_PICTURE_SETS@" "${densities}" text "${text}")
   file(WRITE ${PAGE}/${name} "${text}")
 endforeach()

@@ -543,20 +543,20 @@ browserCase("a missing .data file shows the error in the page",
   assert.ok(/mowlark\.data/.test(text) && /404/.test(text), `the page says "${text}"`);
 });
 
-// The .data with the field's picture zeroed from its start: no PNG signature,
-// no header. The loader names each packed file with its place in the .data
-// (its keys quoted by Debian 12's emscripten, bare in Debian 13's).
+// The pictures at 1 x with the field's zeroed from its start: no PNG
+// signature, no header. The loader names each packed file with its place in
+// the package (its keys quoted by Debian 12's emscripten, bare in Debian 13's).
 function withSpoiltField(data) {
-  const loader = fs.readFileSync(path.join(options.page, "mowlark.js"), "utf8");
+  const loader = fs.readFileSync(path.join(options.page, "mowlark-1x.js"), "utf8");
   const entry = loader.match(/"?filename"?:\s*"\/Assets\/Field\.png",\s*"?start"?:\s*(\d+)/);
-  if (!entry) throw new Error("mowlark.js does not list /Assets/Field.png");
+  if (!entry) throw new Error("mowlark-1x.js does not list /Assets/Field.png");
   const spoilt = Buffer.from(data);
   spoilt.fill(0, Number(entry[1]), Number(entry[1]) + 64);
   return spoilt;
 }
 
 browserCase("an unreadable picture in the .data shows the game's error in the page",
-  { folder: options.page, serving: { spoil: { "mowlark.data": withSpoiltField } }, failing: true }, async (opened) => {
+  { folder: options.page, serving: { spoil: { "mowlark-1x.data": withSpoiltField } }, failing: true }, async (opened) => {
   const text = await pageMessage(opened.tab, FIRST_FRAME_TIMEOUT);
   assert.ok(/Assets\/Field\.png/.test(text), `the page says "${text}"`);
   const errors = await opened.tab.errors();
@@ -757,20 +757,27 @@ async function refitted(tab, what) {
 
 // How the game draws here: on a 2D canvas, or through WebGL on Mesa's CPU
 // rasterizer or not; the canvas shown at `shownScale` times its 600 x 750
-// in device pixels; and whether it is `denser`: the set of pictures at 2 x
-// for a scale above 1, on a GPU alone.
+// in device pixels; `first`, the picture set the page fetches before the
+// game starts, for the screen's density (devicePixelRatio); and the set it
+// is `drawn` with, and whether that is `denser`: the set at 2 x on a denser
+// screen, on a GPU alone.
 const drawing = (tab) => tab.evaluate(() => {
   const twoD = Boolean(canvas.getContext("2d"));
   const shownScale = (canvas.getBoundingClientRect().width * devicePixelRatio) / 600;
   const gl = !twoD && canvas.getContext("webgl2");
   const info = gl && gl.getExtension("WEBGL_debug_renderer_info");
   const onCpu = Boolean(gl) && /llvmpipe|softpipe|software rasterizer/i.test(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-  return { twoD, onCpu, shownScale, denser: !twoD && !onCpu && shownScale > 1.001 };
+  const first = devicePixelRatio > 1.001 ? 2 : 1;
+  const drawn = twoD || onCpu ? 1 : first;
+  return { twoD, onCpu, shownScale, first, drawn, denser: drawn === 2 };
 });
 const drawsDenser = async (tab) => (await drawing(tab)).denser;
 
+// The picture sets' files the server was asked for, in name order, each once.
+const setsAsked = (asked) => [...new Set(asked.filter((name) => /^mowlark-\d+x\./.test(name)))].sort();
+
 // At 1 x, 2 x and 3 x: the backing store, the picture set, the download of
-// the denser set by the screens that draw denser alone, and a refit at once.
+// the set for the screen's density alone, and a refit at once.
 // A small desktop window: on a CPU rasterizer with a core to spare, a page
 // of 1366 x 768 at 3 x (9.4 million device pixels, the canvas 3.4 million
 // of them) starved Chromium's main thread for a minute at a time, where at
@@ -792,17 +799,19 @@ for (const scale of [1, 2, 3]) {
     const ratio = await tab.evaluate(() => devicePixelRatio);
     assert.ok(ratio === scale, `the page's devicePixelRatio is ${ratio}`);
     const first = await refitted(tab, "at the start");
-    const { twoD, onCpu, shownScale, denser: drawnDenser } = await drawing(tab);
-    const density = drawnDenser ? 2 : 1;
+    const { twoD, onCpu, shownScale, first: firstSet, drawn: density } = await drawing(tab);
     await until(`the game drawing with the pictures at ${density} x`, async () => ({
-      drawn: await tab.evaluate(() => Module._seam_art_density()), asked: asked.filter((name) => name.startsWith("mowlark-2x")),
+      drawn: await tab.evaluate(() => Module._seam_art_density()), asked: setsAsked(asked),
     }), 30_000, ({ drawn }) => drawn === density);
     await wholeFrame(tab, `${screen.width}x${screen.height}-at-${scale}x`);
-    const denser = [...new Set(asked.filter((name) => name.startsWith("mowlark-2x")))];
+    const sets = setsAsked(asked);
     report(`${twoD ? "2D canvas" : `WebGL${onCpu ? " on Mesa's CPU rasterizer" : ""}`}: backing store ${await tab.evaluate(() => `${canvas.width} x ${canvas.height}`)} ` +
       `(${round(shownScale)} x the game's pixels), refitted ${first} ms after the first frame; pictures at ${density} x; ` +
-      `fetched ${denser.join(", ") || "no denser pictures"}`);
-    assert.ok(density === 2 ? denser.length === 2 : denser.length === 0, `the server was asked for ${JSON.stringify(asked)}`);
+      `fetched ${sets.join(", ")}`);
+    // The screen's set, and the one drawn where that is another (1 x on a
+    // 2D canvas or a CPU rasterizer): each package with its loader, once.
+    const wanted = [...new Set([firstSet, density])].sort().flatMap((each) => [`mowlark-${each}x.data`, `mowlark-${each}x.js`]);
+    assert.ok(JSON.stringify(sets) === JSON.stringify(wanted), `the server was asked for ${JSON.stringify(asked)}`);
     // The rate before the resizes, at this size, on this machine as loaded now.
     const unresized = await frameRates(tab, 2);
     report(`before the resizes: ${described(unresized, 60)}`);
@@ -1063,13 +1072,13 @@ browserCase("a page opened once starts again with the server stopped, and a new 
   const build = await buildOf(opened.tab);
   const cacheName = `mowlark-${build}`;
   // What the build keeps once the page has fetched all it wants: the
-  // pictures at 2 x too where the game asks for them.
-  const denser = await drawsDenser(opened.tab);
+  // picture set the game draws with among them.
+  const { drawn } = await drawing(opened.tab);
   const kept = await until("the worker kept the page's files", async () => {
     const now = await cachesOf(opened.tab, cacheName);
     const pageFiles = asked.filter((name) => name !== "mowlark-worker.js");
     return now.controlled && pageFiles.every((name) => now.kept.includes(name)) &&
-      (!denser || now.kept.includes("mowlark-2x.data")) && now;
+      now.kept.includes(`mowlark-${drawn}x.data`) && now;
   }, 15_000);
   const times = (name) => asked.filter((each) => each === name).length;
   report(`kept in ${cacheName}: ${kept.kept.join(", ")}`);
@@ -1122,29 +1131,38 @@ async function updated(tab, next) {
     (now) => now.names.join() === `mowlark-${next}`);
 }
 
-// The page's fetches of the pictures at 2 x held until the test lets them go.
-function holdDenserArt() {
+// The page's first fetch of the pictures at 2 x refused, as where only the
+// set at 1 x is kept offline, so that the game starts at 1 x and asks for
+// them as it plays; that fetch, and any after it, held until the test lets
+// them go.
+function refuseThenHoldDenserArt() {
   const fetchNow = window.fetch.bind(window);
   let letGo;
   const held = new Promise((resolve) => { letGo = resolve; });
-  window.denserArt = { asked: false, letGo };
+  window.denserArt = { refused: false, asked: false, letGo };
   window.fetch = (input, init) => {
-    if (!String(input).includes("mowlark-2x")) return fetchNow(input, init);
+    if (!String(input).includes("mowlark-2x.data")) return fetchNow(input, init);
+    if (!window.denserArt.refused) {
+      window.denserArt.refused = true;
+      return Promise.reject(new TypeError("refused by the test"));
+    }
     window.denserArt.asked = true;
     return held.then(() => fetchNow(input, init));
   };
 }
 
 browserCase("a tab of the old build still open puts nothing back into the cache the next build deleted",
-  { folder: options.seam, prepare: holdDenserArt, needs: ["denser"] }, async (opened) => {
+  { folder: options.seam, screen: { ...DESKTOP, scale: 2 }, prepare: refuseThenHoldDenserArt, needs: ["scale 2", "denser"] },
+  async (opened) => {
   const { tab } = opened;
   await firstFrame(tab);
   const build = await buildOf(tab);
   assert.ok(await drawsDenser(tab), "the game draws at 1 x here, and asks for no pictures at 2 x");
-  await until("the worker keeping the page's files, and the pictures at 2 x asked for", async () => {
+  await until("the worker keeping the page's files, and the pictures at 2 x asked for as the game plays", async () => {
     const now = await cachesOf(tab, `mowlark-${build}`);
     return now.controlled && now.kept.includes("mowlark.wasm") && tab.evaluate(() => window.denserArt.asked);
   }, 15_000);
+  assert.ok(await tab.evaluate(() => Module._seam_art_density() === 1), "the game drew at 2 x before it asked for the pictures");
   // The tab's fetch of the pictures at 2 x lands only once the next build
   // has taken over.
   const port = opened.server.address().port;
@@ -1160,6 +1178,21 @@ browserCase("a tab of the old build still open puts nothing back into the cache 
   } finally {
     await stopServing(server);
   }
+});
+
+const askedWithout = [];
+browserCase("a denser screen that cannot have the pictures at 2 x starts with those at 1 x, and asks again as it plays",
+  { folder: options.seam, screen: { ...DESKTOP, scale: 2 }, serving: { missing: new Set(["mowlark-2x.data"]), asked: askedWithout },
+    needs: ["scale 2", "denser"], failing: true }, async (opened, report) => {
+  const { tab } = opened;
+  await firstFrame(tab);
+  const times = () => askedWithout.filter((name) => name === "mowlark-2x.data").length;
+  await until("the pictures at 2 x asked for again", times, 10_000, (count) => count >= 2);
+  assert.ok(await tab.evaluate(() => Module._seam_art_density() === 1), "the game does not draw at 1 x");
+  await wholeFrame(tab, "without-the-pictures-at-2x");
+  const errors = (await tab.errors()).filter((line) => !/mowlark-2x\.data|404/.test(line));
+  report(`asked for ${askedWithout.join(", ")}`);
+  assert.ok(errors.length === 0, `errors on the page: ${errors.join(" | ")}`);
 });
 
 browserCase("without service workers (no HTTPS, or turned off) the page plays all the same",
