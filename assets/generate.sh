@@ -9,18 +9,21 @@
 # Every sprite's PNG is stored uncompressed and unfiltered: a sprite decodes
 # its frames from disk each time one is made, in the middle of play, and such
 # a file decodes in half the time of a compressed one. The field is decoded
-# once, at start: it is compressed (zlib level 9), 0.3 MB in place of 2.7 MB
-# for the page to download, for 4 ms more at start. With --all-compressed
-# (the page's build) the sprites are compressed too: on a phone's network
-# their 0.2 MB cost more than decoding them does.
+# once, at start: it is compressed, 0.25 MB in place of 2.7 MB for the page
+# to download, for 4 ms more at start. With --all-compressed (the page's
+# build) the sprites are compressed too: on a phone's network their 0.2 MB
+# cost more than decoding them does. A compressed picture is compressed
+# again by zopflipng, whose deflate is some 8 % smaller than zlib's at its
+# level 9 and decodes to the same pixels (tests/assets_test.cpp holds each
+# picture's decoded pixels to their digest).
 #
 # generate.sh --list prints the pictures' files, one a line, for the build.
 #
 # generate.sh --icon DEST SIZE... renders the desktop icon (icon.svg) into
-# DEST/SIZE.png, SIZE x SIZE, for each SIZE; these stay compressed.
+# DEST/SIZE.png, SIZE x SIZE, for each SIZE, compressed by zopflipng.
 #
-# Needs rsvg-convert (scripts/deps art, or Debian package librsvg2-bin) and
-# pngcrush. Prints nothing on success.
+# Needs rsvg-convert (scripts/deps art, or Debian package librsvg2-bin),
+# pngcrush and zopflipng (Debian package zopfli). Prints nothing on success.
 set -euo pipefail
 
 # The game's pictures, the one list of them: the file, the drawing it is
@@ -74,7 +77,7 @@ art="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/art"
 # the recorded games hold every build to the same pixels.
 rsvg_convert="$art/../../build/deps/art/rsvg-convert"
 [[ -x $rsvg_convert ]] || rsvg_convert=rsvg-convert
-for tool in "$rsvg_convert":librsvg2-bin pngcrush:pngcrush; do
+for tool in "$rsvg_convert":librsvg2-bin pngcrush:pngcrush zopflipng:zopfli; do
   if ! command -v "${tool%%:*}" >/dev/null 2>&1; then
     echo "$0: ${tool%%:*} not found (install ${tool#*:})" >&2
     exit 1
@@ -101,8 +104,18 @@ rasterise() {
   check_size "$out" "$w" "$h"
 }
 
+# run TOOL ARG...: runs a tool that reports its work even when all goes
+# well, showing the report only on failure.
+run() {
+  local report
+  if ! report=$("$@" 2>&1); then
+    echo "$report" >&2
+    exit 1
+  fi
+}
+
 # render SOURCE.svg WIDTH HEIGHT OUTPUT.png [compressed]: rasterise, then
-# store uncompressed, or compress at zlib's level 9.
+# store uncompressed, or compress at zlib's level 9 and then by zopflipng.
 render() {
   local source=$1 w=$2 h=$3 out=$4
   rasterise "$source" "$w" "$h" "$out.rendered"
@@ -110,18 +123,26 @@ render() {
   # pixel format that was rendered.
   local storing=(-m 1 -l 0 -f 0)
   [[ ${5-} == compressed ]] && storing=(-l 9)
-  # pngcrush reports its work on stderr even when quiet: shown only on failure.
-  local report
-  if ! report=$(pngcrush -q -force -noreduce "${storing[@]}" "$out.rendered" "$out" 2>&1); then
-    echo "$report" >&2
-    exit 1
-  fi
+  run pngcrush -q -force -noreduce "${storing[@]}" "$out.rendered" "$out"
   rm "$out.rendered"
+  [[ ${5-} == compressed ]] && recompress "$out"
+  return 0
+}
+
+# recompress FILE.png: compressed anew by zopflipng, without loss.
+recompress() {
+  # zopflipng keeps a file already there when it is smaller: none is.
+  rm -f "$1.zopfli"
+  run zopflipng -y "$1" "$1.zopfli"
+  mv "$1.zopfli" "$1"
 }
 
 if [[ ${#icon_sizes[@]} -gt 0 ]]; then
   mkdir -p "$dest"
-  for size in "${icon_sizes[@]}"; do rasterise "$art/icon.svg" "$size" "$size" "$dest/$size.png"; done
+  for size in "${icon_sizes[@]}"; do
+    rasterise "$art/icon.svg" "$size" "$size" "$dest/$size.png"
+    recompress "$dest/$size.png"
+  done
   exit 0
 fi
 

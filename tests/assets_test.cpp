@@ -1,11 +1,18 @@
 // The built art keeps the promises the game's drawing relies on.
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
+#include <iomanip>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +69,63 @@ TEST(Art, FieldRepeatsItsUpperHalfAndJoinsItselfSeamlessly) {
   std::ranges::sort(inside);
   const long seam = row_difference(field.surface(), 749, 750);
   EXPECT_LE(seam, inside[inside.size() * 9 / 10]) << "the seam stands out";
+}
+
+// A digest of a picture's pixels as SDL_image decodes them, in RGBA bytes,
+// row after row, after its width and height: FNV-1a of 64 bits.
+std::string decoded_digest(const std::string& file) {
+  const SurfacePtr read(IMG_Load(file.c_str()));
+  if (!read) return std::string("unreadable: ") + IMG_GetError();
+  const SurfacePtr rgba(SDL_ConvertSurfaceFormat(read.get(), SDL_PIXELFORMAT_RGBA32, 0));
+  if (!rgba) return std::string("not converted: ") + SDL_GetError();
+  std::uint64_t digest = 14695981039346656037ULL;
+  const auto add = [&digest](const Uint8* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) digest = (digest ^ bytes[i]) * 1099511628211ULL;
+  };
+  for (const std::uint32_t side : {static_cast<std::uint32_t>(rgba->w), static_cast<std::uint32_t>(rgba->h)}) {
+    const std::array<Uint8, 4> bytes{static_cast<Uint8>(side), static_cast<Uint8>(side >> 8),
+                                     static_cast<Uint8>(side >> 16), static_cast<Uint8>(side >> 24)};
+    add(bytes.data(), bytes.size());
+  }
+  for (int y = 0; y < rgba->h; ++y) {
+    add(static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch, static_cast<std::size_t>(rgba->w) * 4);
+  }
+  std::ostringstream hex;
+  hex << std::hex << std::setw(16) << std::setfill('0') << digest;
+  return hex.str();
+}
+
+// The build stores the pictures as it will (compressed for the page, the
+// sprites stored for the desktop) and recompresses them, all without loss:
+// each decodes to the pixels drawn from its drawing, whose digests were
+// recorded from the art as drawn, before any recompression.
+TEST(Art, EveryPictureDecodesToThePixelsDrawn) {
+  struct Case {
+    const char* file;
+    const char* digest;
+  };
+  std::set<std::string> listed;
+  for (const auto& c : std::initializer_list<Case>{
+           Case{"Field.png", "d86eeceb670c8614"}, Case{"2x/Field.png", "656d9558cb5308e8"},
+           Case{"player/0.png", "cd1bdcd31fe0f80a"}, Case{"2x/player/0.png", "d32d474b763d0881"},
+           Case{"player/1.png", "65b3da3ffc4fbc56"}, Case{"2x/player/1.png", "8d11b3a35e9633b6"},
+           Case{"log/0.png", "d2365abf6df924e8"}, Case{"2x/log/0.png", "58f10435d64632b8"},
+           Case{"ent/0.png", "7fe16b5f976f7992"}, Case{"2x/ent/0.png", "2ed9516040273332"},
+           Case{"ent/1.png", "52c8d49c09967662"}, Case{"2x/ent/1.png", "47e01db5598ed8d4"},
+           Case{"ent/2.png", "7fe16b5f976f7992"}, Case{"2x/ent/2.png", "2ed9516040273332"},
+           Case{"ent/3.png", "a015621877f1afb1"}, Case{"2x/ent/3.png", "97172c8102155dd6"},
+           Case{"arrows/0.png", "8f290bb1bb491b86"}, Case{"2x/arrows/0.png", "dd39b489a078913b"},
+           Case{"arrows/1.png", "3cec71ea93e8a966"}, Case{"2x/arrows/1.png", "d9865a7809f18ad5"},
+       }) {
+    EXPECT_EQ(decoded_digest(std::string("Assets/") + c.file), c.digest) << c.file;
+    listed.insert(c.file);
+  }
+  std::set<std::string> pictures;
+  for (const auto& file : Game::art_files()) {
+    if (!file.ends_with(".png")) continue;
+    for (int density = 1; density <= densest_pictures; ++density) pictures.insert(art_file_for(file, density));
+  }
+  EXPECT_EQ(listed, pictures) << "a picture with no recorded digest, or a digest of no picture";
 }
 
 TEST(Art, FieldIsOpaque) {
