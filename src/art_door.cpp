@@ -174,11 +174,10 @@ int picture_set_there(const std::string& folder, int wanted) {
   const auto there = [&folder](int density) {
     return FilePtr(SDL_RWFromFile((folder + "/" + art_file_for(field_file, density)).c_str(), "rb")) != nullptr;
   };
-  if (there(wanted)) return wanted;
-  for (int density = densest_pictures; density >= 1; --density) {
+  for (int density = wanted; density >= 1; --density) {
     if (there(density)) return density;
   }
-  return wanted;
+  return 0;
 }
 
 namespace {
@@ -196,8 +195,8 @@ ArtDoor::ArtDoor(SDL_Renderer* renderer, Uint32 format, std::string folder)
     : ArtDoor(at_density(renderer, picture_density_for(largest_scale_of(renderer)), format, std::move(folder))) {}
 
 ArtDoor ArtDoor::at_density(SDL_Renderer* renderer, int wanted, Uint32 format, std::string folder) {
-  const int density = picture_set_there(folder, wanted);
-  ArtDoor door(density, picture_bound_of(renderer), std::move(folder));
+  const int there = picture_set_there(folder, wanted);
+  ArtDoor door(there == 0 ? wanted : there, picture_bound_of(renderer), std::move(folder));
   door.form_.format = format;
   return door;
 }

@@ -77,9 +77,8 @@ inline constexpr int densest_pictures = 2;
 // the nearest at least as dense, or the densest there is.
 int picture_density_for(float scale);
 
-// The set of `wanted` density below `folder` where it is there, or else the
-// densest that is: the page keeps only the sets its screens have drawn.
-// Where none is, `wanted`, whose missing field is then the error to report.
+// The densest set below `folder` that is there and no denser than `wanted`:
+// the page has only the sets it has fetched. 0 where none is.
 int picture_set_there(const std::string& folder, int wanted);
 
 // Where the file `name` (as "Field.png" or "player/0.png") of the art is,
@@ -99,12 +98,13 @@ std::string frame_file(const std::string& folder, int number);
 class ArtDoor {
  public:
   // For drawing on `renderer`: the picture set for its scale, held to its
-  // largest texture. A set that is not there (on the page, until its
-  // package has come) gives way to the densest that is.
+  // largest texture. A denser set that is not there (on the page, until
+  // its package has come) gives way to the densest that is; with none
+  // there, the set's missing field is the error its first picture reports.
   explicit ArtDoor(SDL_Renderer* renderer, Uint32 format = default_picture_format, std::string folder = "Assets");
   ArtDoor(int density, PictureBound bound, std::string folder = "Assets");
-  // For drawing on `renderer` with the set of `wanted` density, which gives
-  // way as above: the page's, which follows the screen's density.
+  // The same for the set of `wanted` density: the page's, which follows
+  // the screen's density.
   static ArtDoor at_density(SDL_Renderer* renderer, int wanted, Uint32 format, std::string folder = "Assets");
 
   // A picture by its name below the folder, at its logical size.
@@ -119,6 +119,7 @@ class ArtDoor {
   // The path of the file `name` at this door's density.
   [[nodiscard]] std::string path_of(const std::string& name) const;
   [[nodiscard]] int density() const { return form_.density; }
+  [[nodiscard]] const std::string& folder() const { return folder_; }
   [[nodiscard]] Uint32 format() const { return form_.format; }
 
  private:

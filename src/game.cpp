@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <ostream>
+#include <utility>
 
 namespace {
 
@@ -69,12 +70,15 @@ std::vector<std::string> Game::art_files() {
 
 Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics,
            Uint32 picture_format)
+    : Game(target, time_source, random_source, diagnostics, ArtDoor(target, picture_format)) {}
+
+Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics, ArtDoor door)
     : screen(target),
       time(time_source),
       random(random_source),
       out(diagnostics),
       clock(time),
-      art(target, picture_format),
+      art(std::move(door)),
       bg(art.picture(field_file)),
       font(art.font(font_file, 30)),
       font2(art.font(font_file, 50)),
@@ -88,7 +92,10 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std:
 
 void Game::take_art_for_scale() { take_art(ArtDoor(screen, art.format())); }
 
-void Game::take_art_at_density(int wanted) { take_art(ArtDoor::at_density(screen, wanted, art.format())); }
+void Game::take_art_at_density(int wanted) {
+  if (picture_set_there(art.folder(), wanted) == 0) return;
+  take_art(ArtDoor::at_density(screen, wanted, art.format(), art.folder()));
+}
 
 void Game::take_art(ArtDoor door) {
   if (door.density() == art.density()) return;

@@ -35,6 +35,8 @@ class Game {
   // picture in `picture_format`.
   Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics,
        Uint32 picture_format = default_picture_format);
+  // The same through the door given: the page's, for the set it fetched.
+  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics, ArtDoor door);
 
   static constexpr const char* font_file = "OpenSans-Bold.ttf";
   // Every file of the art the game reads, below its folder.
@@ -48,8 +50,9 @@ class Game {
   // read again through the door. Boxes, steps and frame numbers are as they
   // were: a picture's logical size is the same in every set.
   void take_art_for_scale();
-  // The same for the set of `wanted` density, or the nearest there is (see
-  // ArtDoor::at_density): the page's, which follows the screen's density.
+  // The same for the set of `wanted` density (see ArtDoor::at_density): the
+  // page's, which follows the screen's density. Where neither it nor a set
+  // less dense is there, the game draws on with the set it has.
   void take_art_at_density(int wanted);
   // Reads every picture and the fonts again through the door, and so lets
   // go of every texture the game holds, while their renderer still lives:

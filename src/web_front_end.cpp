@@ -55,6 +55,8 @@ EM_JS(void, tell_page_game_failed, (const char* what), {
 // fetches for the screen's density before the game starts: the set wanted
 // now is not there, and the page fetches it, once; the game takes it on
 // arrival.
+// The density of the picture set the page fetched before the game started.
+EM_JS(int, picture_set_fetched, (), { return Module['pictureSet'] || 1; });
 EM_JS(void, tell_page_picture_set_wanted, (int density), {
   if (Module['pictureSetWanted']) Module['pictureSetWanted'](density);
 });
@@ -143,7 +145,8 @@ struct PageGame {
   PageScreen screen = open_page_screen();
   BrowserClock time{[] { return emscripten_get_now(); }};
   EngineRandom random{std::random_device{}()};
-  Game game{screen.renderer.get(), time, random, std::cout, page_format};
+  Game game{screen.renderer.get(), time, random, std::cout,
+            ArtDoor::at_density(screen.renderer.get(), picture_set_fetched(), page_format)};
   int changes_followed = -1;
 };
 

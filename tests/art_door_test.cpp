@@ -120,11 +120,11 @@ TEST(ArtDoor, OnARendererTakesTheSetForItsScale) {
   }
 }
 
-// The page keeps only the sets its screens have drawn, and a set it asks
-// for comes once the game plays: a door takes the set wanted where it is
-// there, or else the densest that is; with none, the error is the set
-// wanted's missing field.
-TEST(ArtDoor, ASetThatIsNotThereGivesWayToTheDensestThatIs) {
+// The page has only the sets it has fetched, and a set it asks for comes
+// once the game plays: a door takes the set wanted where it is there, or
+// else the densest less dense that is; with none, the error is the set
+// wanted's missing field, as where an install lost its pictures.
+TEST(ArtDoor, ASetThatIsNotThereGivesWayToTheDensestLessDenseThatIs) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("mowlark-sets-" + std::to_string(std::random_device{}()));
   const std::string only_plain = (folder / "plain").string();
@@ -138,15 +138,15 @@ TEST(ArtDoor, ASetThatIsNotThereGivesWayToTheDensestThatIs) {
     int wanted, taken;
   };
   for (const auto& c : {Case{"Assets", 1, 1}, Case{"Assets", 2, 2}, Case{only_plain, 1, 1}, Case{only_plain, 2, 1},
-                        Case{only_denser, 1, 2}, Case{only_denser, 2, 2}, Case{"Assets/player", 1, 1},
-                        Case{"Assets/player", 2, 2}}) {
+                        Case{only_denser, 1, 0}, Case{only_denser, 2, 2}, Case{"Assets/player", 2, 0}}) {
     EXPECT_EQ(picture_set_there(c.folder, c.wanted), c.taken) << c.folder << " at " << c.wanted << " x";
   }
   // On a renderer, for its scale or for a density asked for.
   const Canvas dense = Canvas::dense(2);
   EXPECT_EQ(ArtDoor(dense.renderer(), default_picture_format, only_plain).path_of("Field.png"), only_plain + "/Field.png");
   const Canvas plain;
-  const ArtDoor door = ArtDoor::at_density(plain.renderer(), 1, SDL_PIXELFORMAT_ABGR8888, only_denser);
+  EXPECT_THROW((void)ArtDoor(plain.renderer(), default_picture_format, only_denser).picture("Field.png"), GameError);
+  const ArtDoor door = ArtDoor::at_density(plain.renderer(), 2, SDL_PIXELFORMAT_ABGR8888, only_denser);
   EXPECT_EQ(door.density(), 2);
   EXPECT_EQ(door.format(), SDL_PIXELFORMAT_ABGR8888);
   const Image field = door.picture("Field.png");

@@ -10,10 +10,10 @@
 //   390 x 844 phone at 3 x (where the game draws 1170 x 1462 pixels);
 // - the frames a second at fps 1000 with the CPU slowed 4 x;
 // - what a first visit transfers, file by file, from a plain server and from
-//   one that gzips;
-// - the time from the page being asked for to its first frame on a phone's
-//   profile (150 ms round trip, 1.6 Mbit/s down, 750 kbit/s up, the CPU
-//   slowed 4 x), plain and gzipped;
+//   one that gzips, and the time from the page being asked for to its first
+//   frame on a phone's profile (150 ms round trip, 1.6 Mbit/s down, 750
+//   kbit/s up, the CPU slowed 4 x), plain and gzipped: on the phone at 3 x
+//   and in the 800 x 950 window at 1 x;
 // - where the main thread's time goes, from Chromium's profiler.
 // No figure is asserted: timing is the benchmark's business. With
 // BENCH_WASM_NAMES=1 the profile names WebAssembly's functions one by one,
@@ -53,7 +53,8 @@ const bytes = (count) => count.toLocaleString("en-GB");
 
 let browser;
 
-// The screens the busy share is read on; the first is the one of every other figure.
+// The screens the busy share is read on; the first is the one of every other
+// figure but the first visits.
 const screens = [
   { name: "800 x 950 at 1 x", viewport: { width: 800, height: 950 } },
   { name: "1366 x 768 at 1 x", viewport: { width: 1366, height: 768 } },
@@ -153,8 +154,8 @@ async function rateAt(score, cpu) {
   }
 }
 
-async function firstVisit(gzip, network = phone) {
-  const opened = await open(options.page, { gzip, cpu: phone.cpu, network });
+async function firstVisit(gzip, screen, network = phone) {
+  const opened = await open(options.page, { gzip, cpu: phone.cpu, network, screen });
   try {
     await opened.page.goto(opened.address);
     const at = await firstFrame(opened.page);
@@ -199,24 +200,30 @@ async function printRates() {
   }
 }
 
+// A first visit from each screen that fetches a picture set of its own:
+// the phone (the set at 2 x) and the desktop at 1 x (the set at 1 x).
+const visitors = [screens[2], screens[0]];
+
 async function printVisits() {
   console.log(`\n== a first visit on the phone profile (${phone.latency} ms round trip, 1.6 Mbit/s down, CPU ${phone.cpu} x slower), median of ${repeats}`);
-  for (const gzip of [false, true]) {
-    const runs = [];
-    for (let run = 0; run < repeats; ++run) runs.push(await firstVisit(gzip));
-    const { received } = runs[0];
-    const files = [...received].map(([name, [count, total]]) => `${name} ${bytes(total)}${count > 1 ? ` (${count} requests)` : ""}`);
-    const total = [...received.values()].reduce((sum, [, size]) => sum + size, 0);
-    const times = runs.map((r) => r.at);
-    const server = gzip ? "gzipping server" : "plain server";
-    console.log(`${server}: ${bytes(total)} bytes transferred: ${files.join(", ")}`);
-    console.log(`${server}: first frame ${(median(times) / 1000).toFixed(1)} s after the page was asked for` +
-                (times.length > 1 ? ` (${times.map((t) => (t / 1000).toFixed(1)).join(", ")})` : ""));
+  for (const screen of visitors) {
+    for (const gzip of [false, true]) {
+      const runs = [];
+      for (let run = 0; run < repeats; ++run) runs.push(await firstVisit(gzip, screen));
+      const { received } = runs[0];
+      const files = [...received].map(([name, [count, total]]) => `${name} ${bytes(total)}${count > 1 ? ` (${count} requests)` : ""}`);
+      const total = [...received.values()].reduce((sum, [, size]) => sum + size, 0);
+      const times = runs.map((r) => r.at);
+      const server = `${screen.name}, ${gzip ? "gzipping server" : "plain server"}`;
+      console.log(`${server}: ${bytes(total)} bytes transferred: ${files.join(", ")}`);
+      console.log(`${server}: first frame ${(median(times) / 1000).toFixed(1)} s after the page was asked for` +
+                  (times.length > 1 ? ` (${times.map((t) => (t / 1000).toFixed(1)).join(", ")})` : ""));
+    }
   }
   // What the start costs the phone's CPU alone: the same with no network to wait for.
   const local = [];
-  for (let run = 0; run < repeats; ++run) local.push((await firstVisit(false, null)).at);
-  console.log(`no network to wait for, CPU ${phone.cpu} x slower: first frame ${Math.round(median(local))} ms` +
+  for (let run = 0; run < repeats; ++run) local.push((await firstVisit(false, visitors[0], null)).at);
+  console.log(`${visitors[0].name}, no network to wait for, CPU ${phone.cpu} x slower: first frame ${Math.round(median(local))} ms` +
               (local.length > 1 ? ` (${local.map((t) => Math.round(t)).join(", ")})` : ""));
 }
 
