@@ -38,6 +38,15 @@ std::vector<std::string> wine_environment(const fs::path& prefix = MOWLARK_WINE_
           "SDL_RENDER_DRIVER=software", "LANG=C.UTF-8"};
 }
 
+// Ends the prefix's Wine server, and waits until it has gone: Wine finds a
+// prefix's server by the folder's inode, and the next test's copy of the
+// prefix, made where this one's was deleted, has the same one, so a server
+// still ending would answer it, for a prefix that is gone.
+void end_wine_server(const std::vector<std::string>& environment) {
+  run_tool({"wineserver", "--kill"}, environment);
+  run_tool({"wineserver", "--wait"}, environment);
+}
+
 // How Wine names a Linux path to a Windows program: through its drive Z:.
 std::string windows_path(const fs::path& path) {
   std::string name = "Z:" + path.string();
@@ -124,7 +133,7 @@ class WineGame : public XvfbTest {
     game_.reset();
     // Wine keeps its server and desktop for a moment after the last program;
     // the next test's comes up on its own display.
-    run_tool({"wineserver", "--kill"}, wine_environment());
+    end_wine_server(wine_environment());
     XvfbTest::TearDown();
   }
 
@@ -323,7 +332,7 @@ class WineGameAtDpi : public XvfbTest, public testing::WithParamInterface<DpiCas
   }
   void TearDown() override {
     game_.reset();
-    run_tool({"wineserver", "--kill"}, environment());
+    end_wine_server(environment());
     XvfbTest::TearDown();
   }
 
