@@ -38,11 +38,11 @@ inline long resident_bytes() {
 
 // A game on the benchmark's renderer with its own clock and random source.
 struct BenchGame {
-  explicit BenchGame(SDL_Renderer* screen)
-      : game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), screen), clock, random, out) {}
+  explicit BenchGame(SDL_Renderer* screen) : game(screen, clock, random, events, out) {}
 
   FakeClock clock;
   HighRandom random;
+  QueuedEvents events;
   std::ostringstream out;
   Game game;
 };

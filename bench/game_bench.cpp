@@ -156,11 +156,12 @@ void busy_scene(benchmark::State& state) {
 struct ReplayedGame {
   ReplayedGame(SDL_Renderer* target, const replay::Recording& recording)
       : random(recording.seed),
-        game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), target), clock, random, out),
+        game(target, clock, random, events, out),
         keys(recording.events) {}
 
   FakeClock clock;
   EngineRandom random;
+  QueuedEvents events;
   std::ostringstream out;
   Game game;
   replay::KeyFeed keys;
@@ -180,7 +181,7 @@ void replayed_game(benchmark::State& state) {
       replayed = std::make_unique<ReplayedGame>(screen, recording);
       state.ResumeTiming();
     }
-    replayed->keys.push_due(replayed->frame++);
+    replayed->keys.queue_due(replayed->frame++, replayed->events);
     play(replayed->game);
   }
   state.counters["frames_of_the_game"] = static_cast<double>(recording.frames);

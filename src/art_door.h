@@ -18,10 +18,10 @@
 // Opens a file for reading, or throws a GameError naming it.
 FilePtr open_for_reading(const std::string& path);
 
-// The largest side of any picture the game loads. Its largest picture, the
-// field, is 1200 x 3000 at twice the density: a header that declares more is
-// a spoiled or foreign file, refused before a pixel is decoded so that it
-// cannot fill memory.
+// The largest side of any picture the game loads, with room to spare: its
+// largest picture is the field at twice the density. A header that declares
+// more is a spoiled or foreign file, refused before a pixel is decoded so
+// that it cannot fill memory.
 inline constexpr int largest_picture_side = 4096;
 
 // What no picture, nor line of text, may exceed, in its own pixels.

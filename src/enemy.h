@@ -14,8 +14,5 @@ class Enemy final : public Sprite {
   [[nodiscard]] TurnedImage image() const override;
   void update() override;
 
-  static constexpr int enemy_cooldown = 15;
-
-  const ObstacleKind& kind;  // its row of the kinds; `folder` is the kind's
-  int image_length;
+  const ObstacleKind& kind;  // its row of the kinds; `folder` and `image_length` are the kind's
 };

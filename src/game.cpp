@@ -25,10 +25,11 @@ Score saturating_mul(Score a, Score b) {
 }
 
 constexpr int strip_width = 85;
+constexpr int score_font_size = 30;
+constexpr int game_over_font_size = 50;
 constexpr SDL_Color strip_colour{50, 50, 50, 255};
 constexpr SDL_Color score_colour{255, 255, 255, 255};
 constexpr SDL_Color game_over_colour{0, 0, 0, 255};
-constexpr int escape_line = 1000;  // an obstacle past this top edge got away
 
 template <typename T>
 void draw_then_update(const SpriteGroup<T>& group, SDL_Renderer* screen) {
@@ -68,25 +69,24 @@ std::vector<std::string> Game::art_files() {
   return files;
 }
 
-Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics,
-           Uint32 picture_format)
-    : Game(target, time_source, random_source, diagnostics, ArtDoor(target, picture_format)) {}
+Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, EventSource& event_source,
+           std::ostream& diagnostics, Uint32 picture_format)
+    : Game(target, time_source, random_source, event_source, diagnostics, ArtDoor(target, picture_format)) {}
 
-Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics, ArtDoor door)
+Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, EventSource& event_source,
+           std::ostream& diagnostics, ArtDoor door)
     : screen(target),
       time(time_source),
       random(random_source),
+      events(event_source),
       out(diagnostics),
       clock(time),
-      art(std::move(door)),
-      bg(art.picture(field_file)),
-      font(art.font(font_file, 30)),
-      font2(art.font(font_file, 50)),
-      mower(std::make_shared<Player>(WIDTH / 2, 615, art)),
-      strip_(art.plain(strip_width, HEIGHT, strip_colour)) {
+      art(std::move(door)) {
+  load_art();
+  mower = std::make_shared<Player>(WIDTH / 2, rules::idle_top, art);
   mower_group.add(mower);
   // The first arrow is the stack's alone: once cleared, nothing holds it.
-  const auto goal = std::make_shared<Arrow>(0, 100, random_direction(), art);
+  const auto goal = std::make_shared<Arrow>(rules::stack_left, rules::goal_top, random_direction(), art);
   arrow_group.add(goal);
 }
 
@@ -106,11 +106,15 @@ void Game::take_art(ArtDoor door) {
 void Game::reload_art() {
   score_label_ = {};
   game_over_label_ = {};
-  bg = art.picture(field_file);
-  font = art.font(font_file, 30);
-  font2 = art.font(font_file, 50);
-  strip_ = art.plain(strip_width, HEIGHT, strip_colour);
+  load_art();
   for (const auto& sprite : every_sprite()) sprite->reload_frames(art);
+}
+
+void Game::load_art() {
+  bg = art.picture(field_file);
+  font = art.font(font_file, score_font_size);
+  font2 = art.font(font_file, game_over_font_size);
+  strip_ = art.plain(strip_width, HEIGHT, strip_colour);
 }
 
 std::vector<std::shared_ptr<Sprite>> Game::every_sprite() const {
@@ -138,8 +142,10 @@ void Game::frame() {
   present();
 }
 
-// Every point makes the game ten frames a second faster.
-void Game::set_frame_rate() { fps = saturating_add(60, saturating_mul(10, score_value)); }
+// Every point makes the game faster.
+void Game::set_frame_rate() {
+  fps = saturating_add(rules::base_fps, saturating_mul(rules::fps_per_point, score_value));
+}
 
 void Game::draw_field_and_score() {
   draw_field(screen, bg, field_scroll);
@@ -164,18 +170,21 @@ void Game::game_over() {
   game_over_label_.draw(screen, font2, "GAME OVER", game_over_colour, WIDTH / 2, HEIGHT / 2);
 }
 
-std::int64_t Game::release_interval() const { return saturating_add(1500, saturating_mul(-2, score_value)); }
+std::int64_t Game::release_interval() const {
+  return saturating_add(rules::release_interval_ms, saturating_mul(-rules::release_interval_cut_per_point, score_value));
+}
 
 void Game::spawn_step() {
   // The roll is made every frame, whether or not anything is released.
-  difficulty = saturating_mul(score_value, random.between(1, 100));
+  difficulty = saturating_mul(score_value, random.between(rules::roll_draw_low, rules::roll_draw_high));
   const auto now = static_cast<std::int64_t>(time.ticks());
   if (now - now_time <= release_interval()) return;
   // A roll no kind takes (exactly 300) releases nothing and leaves the time
   // of the last release: the next frame tries again.
   const ObstacleKind* kind = kind_released_by(difficulty);
   if (kind == nullptr) return;
-  enemy_group.add(std::make_shared<Enemy>(random.between(50, 550), -100, *kind, art));
+  const int left = random.between(rules::release_left_low, rules::release_left_high);
+  enemy_group.add(std::make_shared<Enemy>(left, rules::release_top, *kind, art));
   now_time = now;
 }
 
@@ -189,7 +198,7 @@ void Game::obstacle_pass() {
       add_reward_arrows(*enemy);
     }
     stacking_pass();
-    if (enemy->rect.y > escape_line) {
+    if (enemy->rect.y > rules::escape_line) {
       enemy->kill();
       game_over();
     }
@@ -198,11 +207,14 @@ void Game::obstacle_pass() {
 
 void Game::add_reward_arrows(const Enemy& hit) {
   for (int above = 1; above <= hit.kind.reward_arrows; ++above) {
-    arrow_group.add(std::make_shared<Arrow>(0, -100 * above, random_direction(), art));
+    const int top = -rules::reward_spacing * above;
+    arrow_group.add(std::make_shared<Arrow>(rules::stack_left, top, random_direction(), art));
   }
 }
 
-Direction Game::random_direction() { return static_cast<Direction>(random.between(1, 4)); }
+Direction Game::random_direction() {
+  return static_cast<Direction>(random.between(number_of(Direction::left), number_of(Direction::up)));
+}
 
 // Gives each arrow its fall speed: resting on another arrow stops it, a free
 // one sinks, and the lowest drops fast to the floor.
@@ -214,17 +226,17 @@ void Game::stacking_pass() {
       return other != arrow && other->rect.overlaps(arrow->rect);
     });
     if (touches_another) {
-      arrow->velocity = 0;
-    } else if (arrow->rect.y < Arrow::floor) {
-      arrow->velocity = 5;
+      arrow->velocity = rules::resting_speed;
+    } else if (arrow->rect.y < rules::floor) {
+      arrow->velocity = rules::sinking_speed;
     }
-    if (arrow == find_new_lowest) arrow->velocity = 15;
+    if (arrow == find_new_lowest) arrow->velocity = rules::dropping_speed;
   }
 }
 
 void Game::event_pass() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handle_event(event);
+  while (events.take(event)) handle_event(event);
 }
 
 void Game::handle_event(const SDL_Event& event) {
@@ -255,12 +267,12 @@ void Game::match_key(Direction key_direction) {
 }
 
 bool Game::overflow_check() {
-  if (arrow_group.size() > 13) {
+  if (arrow_group.size() >= rules::slowing_stack) {
     game_over();
-    pause(300);
+    pause(rules::slowing_pause_ms);
   }
-  if (arrow_group.size() > 14) {
-    pause(3000);
+  if (arrow_group.size() >= rules::ending_stack) {
+    pause(rules::ending_pause_ms);
     run = false;
     return true;
   }

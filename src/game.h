@@ -1,6 +1,7 @@
 // The game: all of its state and the stages of one frame. The clock, the
-// random source, the drawing target and the diagnostic stream are handed in,
-// so that a test can build a game and step its frames one by one.
+// random source, the events, the drawing target and the diagnostic stream
+// are handed in, so that a test can build a game, give it its input and step
+// its frames one by one.
 #pragma once
 
 #include <SDL.h>
@@ -15,9 +16,11 @@
 #include "clock.h"
 #include "direction.h"
 #include "enemy.h"
+#include "event_source.h"
 #include "minigame.h"
 #include "player.h"
 #include "random.h"
+#include "rules.h"
 #include "sprite_base.h"
 #include "text_label.h"
 
@@ -32,11 +35,13 @@ class Game {
 
   // Loads the field, the fonts and the first sprites from "Assets/" below the
   // working directory, in the picture set for the target's scale, each
-  // picture in `picture_format`.
-  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics,
-       Uint32 picture_format = default_picture_format);
+  // picture in `picture_format`. Each event pass takes what `event_source`
+  // has queued.
+  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, EventSource& event_source,
+       std::ostream& diagnostics, Uint32 picture_format = default_picture_format);
   // The same through the door given: the page's, for the set it fetched.
-  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, std::ostream& diagnostics, ArtDoor door);
+  Game(SDL_Renderer* target, Clock& time_source, Random& random_source, EventSource& event_source,
+       std::ostream& diagnostics, ArtDoor door);
 
   static constexpr const char* font_file = "OpenSans-Bold.ttf";
   // Every file of the art the game reads, below its folder.
@@ -82,10 +87,11 @@ class Game {
   SDL_Renderer* screen;
   Clock& time;
   Random& random;
+  EventSource& events;
   std::ostream& out;
 
   FrameLimiter clock;
-  std::int64_t fps = 60;
+  std::int64_t fps = rules::base_fps;
   std::int64_t score_value = 0;
   bool run = true;
 
@@ -110,6 +116,9 @@ class Game {
  private:
   // Takes the door's set where it is another than the one drawn.
   void take_art(ArtDoor door);
+  // Loads the game's own pictures and fonts through the door: the field, the
+  // strip and the two fonts.
+  void load_art();
   void handle_event(const SDL_Event& event);
   void add_score(std::int64_t points);
   void pause(double ms);

@@ -21,6 +21,8 @@ inline constexpr Uint32 default_picture_format = SDL_PIXELFORMAT_ARGB8888;
 // picture, so a picture draws on one renderer only and must not outlive it.
 class Image {
  public:
+  // No picture yet: what the game holds until it has loaded its art.
+  Image() = default;
   explicit Image(SurfacePtr surface, int density = 1);
 
   [[nodiscard]] int width() const { return surface_->w / density_; }
@@ -38,7 +40,7 @@ class Image {
 
  private:
   SurfacePtr surface_;
-  int density_;
+  int density_ = 1;
   mutable TexturePtr texture_;
   mutable std::array<TexturePtr, 3> turned_;
 };

@@ -27,11 +27,12 @@ int play() {
   require_a_display(requested);
   SystemClock time;
   EngineRandom random(std::random_device{}());
+  SdlEventQueue events;
 
   const WindowPtr window = open_window(SDL_WINDOW_ALLOW_HIGHDPI, desktop_scale());
   const DesktopScreen screen(window.get());
 
-  Game game(screen.renderer(), time, random, std::cout);
+  Game game(screen.renderer(), time, random, events, std::cout);
   ScaleWatch scale;
   TitleBarMend title_bar(window.get());
   while (game.run) {

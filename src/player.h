@@ -2,6 +2,7 @@
 #pragma once
 
 #include "art_door.h"
+#include "rules.h"
 #include "sprite_base.h"
 
 class Player final : public Sprite {
@@ -15,12 +16,11 @@ class Player final : public Sprite {
 
   static constexpr const char* frames_folder = "player";
   static constexpr int frame_count = 2;
-  static constexpr int mower_cooldown = 15;
 
   int angle = 0;
   bool move_left = false;
   bool move_right = false;
-  int velocity = 5;
+  int velocity = rules::mower_step;
 
  private:
   void steer();

@@ -145,7 +145,8 @@ struct PageGame {
   PageScreen screen = open_page_screen();
   BrowserClock time{[] { return emscripten_get_now(); }};
   EngineRandom random{std::random_device{}()};
-  Game game{screen.renderer.get(), time, random, std::cout,
+  SdlEventQueue events;
+  Game game{screen.renderer.get(), time, random, events, std::cout,
             ArtDoor::at_density(screen.renderer.get(), picture_set_fetched(), page_format)};
   int changes_followed = -1;
 };

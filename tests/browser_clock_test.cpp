@@ -163,7 +163,8 @@ TEST(BrowserClock, AGameRunsAtItsFrameRate) {
     std::ostringstream out;
     double real = 0;
     BrowserClock time([&] { return real; });
-    Game game(canvas.renderer(), time, random, out);
+    QueuedEvents events;
+    Game game(canvas.renderer(), time, random, events, out);
     game.now_time = 1'000'000;  // keep obstacles away
     game.score_value = score;
     for (; real < 2000; real += 1000.0 / 60) {

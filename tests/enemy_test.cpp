@@ -35,7 +35,6 @@ TEST(ObstacleKinds, AreTheRulesTwoEachWithItsFigures) {
 TEST(Enemy, KindsLoadTheirFramesAndSitAtTheirCorner) {
   for (const auto& rule : kind_rules) {
     const Enemy enemy(120, -100, obstacle_kind_named(rule.folder), art);
-    EXPECT_EQ(enemy.image_length, rule.frames) << rule.folder;
     EXPECT_EQ(enemy.images.size(), static_cast<std::size_t>(rule.frames)) << rule.folder;
     EXPECT_EQ(enemy.folder, rule.folder);
     EXPECT_EQ(enemy.rect, (Rect{120, -100, enemy.images[0].width(), enemy.images[0].height()})) << rule.folder;

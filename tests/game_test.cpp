@@ -138,7 +138,7 @@ TEST(Field, ScoreShownIsTheOneBeforeThisFramesHits) {
 
 TEST(Events, CloseAndSteeringInOnePassAreBothHandled) {
   TestGame t;
-  TestGame::push_quit();
+  t.events.quit();
   t.press(SDLK_LEFT);
   t.frames(1);
   EXPECT_FALSE(t.game.run);
@@ -160,8 +160,8 @@ TEST(Events, EachArrowKeyOfTheMowerHasItsOwnFlag) {
 
 TEST(Events, AutoRepeatedKeyDownsAreIgnored) {
   TestGame t;
-  TestGame::push_key(SDL_KEYDOWN, SDLK_LEFT, 1);
-  TestGame::push_key(SDL_KEYDOWN, SDLK_a, 1);
+  t.events.key(SDL_KEYDOWN, SDLK_LEFT, 1);
+  t.events.key(SDL_KEYDOWN, SDLK_a, 1);
   t.frames(1);
   EXPECT_FALSE(t.game.mower->move_left);
   EXPECT_TRUE(t.out.str().empty());

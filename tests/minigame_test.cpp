@@ -14,19 +14,20 @@ const ArtDoor art(1, PictureBound{});
 
 namespace fs = std::filesystem;
 
-// Arrow frames of a 40 x 24 picture, in a folder of their own below Assets.
+// Arrow frames of a 40 x 24 picture, in art of their own.
 class NonSquareArrows : public testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(folder);
+    fs::create_directories(folder / Arrow::frames_folder);
     SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, 40, 24, 32, SDL_PIXELFORMAT_ARGB8888));
     for (const char* name : {"0.png", "1.png"}) {
-      ASSERT_EQ(IMG_SavePNG(frame.get(), utf8_of(folder / name).c_str()), 0);
+      ASSERT_EQ(IMG_SavePNG(frame.get(), utf8_of(folder / Arrow::frames_folder / name).c_str()), 0);
     }
   }
   void TearDown() override { fs::remove_all(folder); }
 
-  const fs::path folder = "Assets/test-arrows-40x24";
+  const fs::path folder = "test-art-arrows-40x24";
+  const ArtDoor non_square_art{1, PictureBound{}, utf8_of(folder)};
 };
 
 TEST_F(NonSquareArrows, BoxIsFrameZeroTurnedByTheDirection) {
@@ -34,7 +35,7 @@ TEST_F(NonSquareArrows, BoxIsFrameZeroTurnedByTheDirection) {
     int direction, angle, width, height;
   };
   for (const auto& c : {Case{1, 90, 24, 40}, Case{2, 180, 40, 24}, Case{3, 270, 24, 40}, Case{4, 360, 40, 24}}) {
-    const Arrow arrow(0, 100, static_cast<Direction>(c.direction), art, "test-arrows-40x24");
+    const Arrow arrow(0, 100, static_cast<Direction>(c.direction), non_square_art);
     EXPECT_EQ(arrow.angle, c.angle);
     EXPECT_EQ(arrow.rect, (Rect{0, 100, c.width, c.height})) << "direction " << c.direction;
   }

@@ -76,8 +76,8 @@ class Soak {
 
   void start_game() {
     game_.reset();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    game_.emplace(canvas_.renderer(), clock_, random_, out_);
+    events_ = {};
+    game_.emplace(canvas_.renderer(), clock_, random_, events_, out_);
     watched_.clear();
   }
 
@@ -85,8 +85,8 @@ class Soak {
     static constexpr SDL_Keycode keys[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_a, SDLK_s, SDLK_w, SDLK_d};
     std::uniform_int_distribution<int> pick(0, 39);
     const int roll = pick(player_);
-    if (roll < 6) TestGame::push_key(SDL_KEYDOWN, keys[roll]);
-    if (roll >= 6 && roll < 12) TestGame::push_key(SDL_KEYUP, keys[roll - 6]);
+    if (roll < 6) events_.key(SDL_KEYDOWN, keys[roll]);
+    if (roll >= 6 && roll < 12) events_.key(SDL_KEYUP, keys[roll - 6]);
   }
 
   void check_rules(std::int64_t score_before) {
@@ -117,6 +117,7 @@ class Soak {
   Canvas canvas_;
   FakeClock clock_;
   EngineRandom random_;
+  QueuedEvents events_;
   std::mt19937_64 player_;
   std::ostringstream out_;
   std::optional<Game> game_;

@@ -27,21 +27,6 @@ void Canvas::clear(SDL_Color colour) {
   SDL_RenderClear(renderer());
 }
 
-void TestGame::push_key(Uint32 type, SDL_Keycode key, Uint8 repeat) {
-  SDL_Event event{};
-  event.type = type;
-  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  event.key.repeat = repeat;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
-
-void TestGame::push_quit() {
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
-}
-
 std::shared_ptr<Enemy> TestGame::place_enemy(const std::string& kind, int x, int y) {
   auto enemy = std::make_shared<Enemy>(x, y, obstacle_kind_named(kind), game.art);
   game.enemy_group.add(enemy);

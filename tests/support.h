@@ -1,5 +1,6 @@
-// What the tests share: a clock and a random source they steer, and a game
-// drawing with SDL's software renderer into a surface whose pixels they read.
+// What the tests share: a clock, a random source and the input they steer,
+// and a game drawing with SDL's software renderer into a surface whose pixels
+// they read.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 
 #include "fake_clock.h"
 #include "game.h"
+#include "queued_events.h"
 
 // Hands out the queued numbers in turn, then the low end of each range; a
 // number outside the range asked for fails the test.
@@ -51,19 +53,17 @@ class Canvas {
   RendererPtr renderer_;
 };
 
-// A whole game on a canvas, a fake clock and a scripted random source.
+// A whole game on a canvas, a fake clock, a scripted random source and
+// events queued by the test.
 struct TestGame {
   explicit TestGame(int density = 1)
-      : canvas(Canvas::dense(density)),
-        game((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), canvas.renderer()), clock, random, out) {}
+      : canvas(Canvas::dense(density)), game(canvas.renderer(), clock, random, events, out) {}
 
   void frames(int count) {
     for (int i = 0; i < count; ++i) game.frame();
   }
-  void press(SDL_Keycode key) { push_key(SDL_KEYDOWN, key); }
-  void release(SDL_Keycode key) { push_key(SDL_KEYUP, key); }
-  static void push_key(Uint32 type, SDL_Keycode key, Uint8 repeat = 0);
-  static void push_quit();
+  void press(SDL_Keycode key) { events.key(SDL_KEYDOWN, key); }
+  void release(SDL_Keycode key) { events.key(SDL_KEYUP, key); }
   // Puts an obstacle of the kind named `kind` with its top-left corner at (x, y).
   std::shared_ptr<Enemy> place_enemy(const std::string& kind, int x, int y);
   // Puts an arrow pointing `direction` (1 to 4) at the strip's left edge.
@@ -73,6 +73,7 @@ struct TestGame {
   Canvas canvas;
   FakeClock clock;
   ScriptedRandom random;
+  QueuedEvents events;
   std::ostringstream out;
   Game game;
 };

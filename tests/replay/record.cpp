@@ -68,7 +68,7 @@ class ScriptedPlayer {
   // has seen it, now and then a wrong one.
   void clear_arrows(Game& game) {
     const auto bottom = lowest_arrow(game.arrow_group);
-    if (!bottom || bottom->rect.y < Arrow::floor || !wants_to_clear(game)) {
+    if (!bottom || bottom->rect.y < rules::floor || !wants_to_clear(game)) {
       seen_since_ = -1;
       return;
     }
@@ -127,7 +127,7 @@ Recording record(std::uint64_t game_seed, std::int64_t frames, const PlayerStyle
   ScriptedPlayer player(style);
   while (playback.frames_played() < frames && playback.game().run) {
     const auto events = player.decide(playback.game(), playback.frames_played());
-    for (const auto& event : events) push_key(event);
+    for (const auto& event : events) queue_key(event, playback.input());
     recording.events.insert(recording.events.end(), events.begin(), events.end());
     playback.frame();
   }

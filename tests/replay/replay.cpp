@@ -128,17 +128,11 @@ void report_group(const std::string& before, const std::string& now, std::ostrea
 
 }  // namespace
 
-void push_key(const KeyEvent& event) {
-  SDL_Event pushed{};
-  pushed.type = event.down ? SDL_KEYDOWN : SDL_KEYUP;
-  pushed.key.state = event.down ? SDL_PRESSED : SDL_RELEASED;
-  pushed.key.keysym.sym = event.key;
-  if (SDL_PushEvent(&pushed) < 0) fail_with_sdl_error("SDL_PushEvent");
-}
+void queue_key(const KeyEvent& event, QueuedEvents& input) { input.key(event.down ? SDL_KEYDOWN : SDL_KEYUP, event.key); }
 
-void KeyFeed::push_due(std::int64_t frame) {
+void KeyFeed::queue_due(std::int64_t frame, QueuedEvents& input) {
   for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
-    if (events_[next_].frame == frame) push_key(events_[next_]);
+    if (events_[next_].frame == frame) queue_key(events_[next_], input);
   }
 }
 
@@ -195,7 +189,7 @@ Playback::Playback(std::uint64_t seed, int density)
     : picture_(frame_picture(replay_format, density)),
       screen_(scaled_renderer_on(picture_.get())),
       random_(seed),
-      game_((SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), screen_.get()), clock_, random_, lines_),
+      game_(screen_.get(), clock_, random_, input_, lines_),
       detail_(describe_groups(game_)),
       previous_detail_(detail_) {}
 

@@ -16,6 +16,7 @@
 
 #include "fake_clock.h"
 #include "game.h"
+#include "queued_events.h"
 
 namespace replay {
 
@@ -34,15 +35,15 @@ struct Recording {
   std::vector<KeyEvent> events;
 };
 
-// Puts a key event on SDL's queue, for the game's event pass to read.
-void push_key(const KeyEvent& event);
+// Queues a key event for the game's next event pass.
+void queue_key(const KeyEvent& event, QueuedEvents& input);
 
-// Hands a recording's key events to SDL frame by frame.
+// Hands a recording's key events to the game frame by frame.
 class KeyFeed {
  public:
   explicit KeyFeed(const std::vector<KeyEvent>& events) : events_(events) {}
-  // Pushes the events of `frame`; frames are asked for in order.
-  void push_due(std::int64_t frame);
+  // Queues the events of `frame`; frames are asked for in order.
+  void queue_due(std::int64_t frame, QueuedEvents& input);
 
  private:
   const std::vector<KeyEvent>& events_;
@@ -69,8 +70,9 @@ class Playback {
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 
-  // Plays one frame, its key events already pushed, and returns its line.
+  // Plays one frame, its key events already queued, and returns its line.
   std::string frame();
+  [[nodiscard]] QueuedEvents& input() { return input_; }
   [[nodiscard]] std::int64_t frames_played() const { return played_; }
   [[nodiscard]] Game& game() { return game_; }
   // The sprites of one group as the line's digest of it reads them.
@@ -84,6 +86,7 @@ class Playback {
   RendererPtr screen_;
   FakeClock clock_;
   EngineRandom random_;
+  QueuedEvents input_;
   std::ostringstream lines_;
   Game game_;
   std::int64_t played_ = 0;
@@ -98,7 +101,7 @@ template <typename Each>
 std::int64_t play(const Recording& recording, Playback& playback, Each each) {
   KeyFeed keys(recording.events);
   while (playback.frames_played() < recording.frames && playback.game().run) {
-    keys.push_due(playback.frames_played());
+    keys.queue_due(playback.frames_played(), playback.input());
     if (!each(playback.frame())) break;
   }
   return playback.frames_played();

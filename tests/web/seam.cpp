@@ -35,7 +35,7 @@ EMSCRIPTEN_KEEPALIVE void seam_fill_stack() {
 // Leaves one arrow in the stack, pointing `direction`, resting on the floor.
 EMSCRIPTEN_KEEPALIVE void seam_put_arrow(int direction) {
   for (const auto& arrow : game->arrow_group.snapshot()) arrow->kill();
-  game->arrow_group.add(std::make_shared<Arrow>(0, Arrow::floor, static_cast<Direction>(direction), game->art));
+  game->arrow_group.add(std::make_shared<Arrow>(0, rules::floor, static_cast<Direction>(direction), game->art));
 }
 EMSCRIPTEN_KEEPALIVE double seam_frames_presented() { return static_cast<double>(game->frames_presented); }
 // The game's own time in ms, which moves on with each frame by the frame
