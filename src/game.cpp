@@ -83,7 +83,7 @@ Game::Game(SDL_Renderer* target, Clock& time_source, Random& random_source, Even
       clock(time),
       art(std::move(door)) {
   load_art();
-  mower = std::make_shared<Player>(WIDTH / 2, rules::idle_top, art);
+  mower = std::make_shared<Player>(WIDTH / 2, rules::mower_start_centre_y, art);
   mower_group.add(mower);
   // The first arrow is the stack's alone: once cleared, nothing holds it.
   const auto goal = std::make_shared<Arrow>(rules::stack_left, rules::goal_top, random_direction(), art);

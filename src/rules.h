@@ -53,6 +53,8 @@ inline constexpr double slowing_pause_ms = 300;
 inline constexpr double ending_pause_ms = 3000;
 
 // ---- the mower ----
+// It starts centred at half the window's width and this height.
+inline constexpr int mower_start_centre_y = 615;
 // Sideways steps of mower_step while its left edge is inside the bounds;
 // lifted to steering_top and tilted while it steers, at idle_top otherwise.
 inline constexpr int mower_step = 5;
