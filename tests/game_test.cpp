@@ -158,6 +158,21 @@ TEST(Events, EachArrowKeyOfTheMowerHasItsOwnFlag) {
   EXPECT_FALSE(t.game.mower->move_right);
 }
 
+TEST(Events, AreTakenOldestFirst) {
+  for (const bool released_last : {true, false}) {
+    TestGame t;
+    if (released_last) {
+      t.press(SDLK_LEFT);
+      t.release(SDLK_LEFT);
+    } else {
+      t.release(SDLK_LEFT);
+      t.press(SDLK_LEFT);
+    }
+    t.frames(1);
+    EXPECT_EQ(t.game.mower->move_left, !released_last) << (released_last ? "down, then up" : "up, then down");
+  }
+}
+
 TEST(Events, AutoRepeatedKeyDownsAreIgnored) {
   TestGame t;
   t.events.key(SDL_KEYDOWN, SDLK_LEFT, 1);
