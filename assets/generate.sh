@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Renders Mowlark's art from assets/art/*.svg.
 #
-# generate.sh [--all-compressed] [--density N] DEST renders the game's
-# pictures, those the table below lists, into the folder DEST.
+# generate.sh [--all-compressed] [--density N] --size WIDTHxHEIGHT DEST
+# renders the game's pictures, those the table below lists, into the folder
+# DEST. The size is the game's logical size, which the build reads from
+# src/logical_size.h: the field's tile is that size, and the field is as
+# wide and twice as high.
 # With --density N (2 for a screen at 2 x) the same pictures are rendered
-# from the same drawings with N times the pixels each way, into DEST/Nx/:
-# DEST/2x/Field.png is 1200 x 3000. A screen at 1 x needs none of them.
+# from the same drawings with N times the pixels each way, into DEST/Nx/.
+# A screen at 1 x needs none of them.
 # Every sprite's PNG is stored uncompressed and unfiltered: a sprite decodes
 # its frames from disk each time one is made, in the middle of play, and such
 # a file decodes in half the time of a compressed one. The field is decoded
@@ -27,11 +30,12 @@
 set -euo pipefail
 
 # The game's pictures, the one list of them: the file, the drawing it is
-# rendered from and its logical width and height. The field's drawing stacks
-# two copies of its tile (field-tile.svg, rendered first), so that the lower
-# half of Field.png equals its upper half pixel for pixel.
+# rendered from and its logical width and height, in figures or in the
+# names of the game's size, which bash's arithmetic reads. The field's
+# drawing stacks two copies of its tile (field-tile.svg, rendered first), so
+# that the lower half of Field.png equals its upper half pixel for pixel.
 pictures=(
-  "Field.png      field.svg     600 1500"
+  "Field.png      field.svg     logical_width 2*logical_height"
   "player/0.png   player-0.svg  70  100"
   "player/1.png   player-1.svg  70  100"
   "log/0.png      log-0.svg     100 44"
@@ -48,7 +52,7 @@ if [[ $* == --list ]]; then
 fi
 
 usage() {
-  echo "usage: $0 [--all-compressed] [--density N] DEST | $0 --icon DEST SIZE..." >&2
+  echo "usage: $0 [--all-compressed] [--density N] --size WIDTHxHEIGHT DEST | $0 --icon DEST SIZE..." >&2
   exit 2
 }
 icon_sizes=()
@@ -63,10 +67,17 @@ if [[ ${1-} == --density ]]; then
   density=$2
   shift 2
 fi
-if [[ ${1-} == --icon ]]; then
+if [[ ${1-} == --size ]]; then
+  [[ ${2-} =~ ^([1-9][0-9]*)x([1-9][0-9]*)$ ]] || usage
+  logical_width=${BASH_REMATCH[1]}
+  logical_height=${BASH_REMATCH[2]}
+  shift 2
+elif [[ ${1-} == --icon ]]; then
   [[ $# -ge 3 ]] || usage
   icon_sizes=("${@:3}")
   set -- "$2"
+else
+  usage
 fi
 [[ $# -eq 1 && -n $1 ]] || usage
 dest=$1
@@ -153,7 +164,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$art"/*.svg "$work"
-render "$art/field-tile.svg" $((600 * density)) $((750 * density)) "$work/field-tile.png"
+render "$art/field-tile.svg" $((logical_width * density)) $((logical_height * density)) "$work/field-tile.png"
 
 for picture in "${pictures[@]}"; do
   read -r file drawing width height <<<"$picture"

@@ -1,9 +1,9 @@
 #include "frame_picture.h"
 
-#include "game.h"
+#include "logical_size.h"
 
 SurfacePtr frame_picture(Uint32 format, int density) {
-  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, Game::WIDTH * density, Game::HEIGHT * density, 32, format));
+  SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, logical_width * density, logical_height * density, 32, format));
   if (!picture) fail_with_sdl_error("SDL_CreateRGBSurfaceWithFormat");
   return picture;
 }

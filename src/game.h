@@ -17,6 +17,7 @@
 #include "direction.h"
 #include "enemy.h"
 #include "event_source.h"
+#include "logical_size.h"
 #include "minigame.h"
 #include "player.h"
 #include "random.h"
@@ -30,8 +31,8 @@ void draw_field(SDL_Renderer* renderer, const Image& field, int scroll);
 
 class Game {
  public:
-  static constexpr int WIDTH = 600;
-  static constexpr int HEIGHT = 750;
+  static constexpr int WIDTH = logical_width;
+  static constexpr int HEIGHT = logical_height;
 
   // Loads the field, the fonts and the first sprites from "Assets/" below the
   // working directory, in the picture set for the target's scale, each

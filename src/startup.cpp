@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "game.h"
+#include "logical_size.h"
 #include "session_bus.h"
 #include "utf8_path.h"
 
@@ -70,7 +70,7 @@ void move_to_executable_directory() {
 WindowPtr open_window(Uint32 flags, double scale) {
   const auto scaled = [scale](int side) { return static_cast<int>(std::lround(side * scale)); };
   WindowPtr window(SDL_CreateWindow(window_caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    scaled(Game::WIDTH), scaled(Game::HEIGHT), flags));
+                                    scaled(logical_width), scaled(logical_height), flags));
   if (!window) fail_with_sdl_error("SDL_CreateWindow");
   return window;
 }
@@ -83,14 +83,14 @@ RendererPtr open_renderer(SDL_Window* window) {
 }
 
 void draw_in_logical_pixels(SDL_Renderer* renderer) {
-  if (SDL_RenderSetLogicalSize(renderer, Game::WIDTH, Game::HEIGHT) != 0) fail_with_sdl_error("SDL_RenderSetLogicalSize");
+  if (SDL_RenderSetLogicalSize(renderer, logical_width, logical_height) != 0) fail_with_sdl_error("SDL_RenderSetLogicalSize");
 }
 
 void fill_output_with_logical_pixels(SDL_Renderer* renderer) {
   int width = 0;
   int height = 0;
   if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) fail_with_sdl_error("SDL_GetRendererOutputSize");
-  const double height_for_width = static_cast<double>(width) * Game::HEIGHT / Game::WIDTH;
+  const double height_for_width = static_cast<double>(width) * logical_height / logical_width;
   if (std::abs(height - height_for_width) > 1) {
     draw_in_logical_pixels(renderer);
     return;
@@ -103,10 +103,10 @@ void fill_output_with_logical_pixels(SDL_Renderer* renderer) {
     const float quotient = static_cast<float>(pixels) / static_cast<float>(logical);
     return std::nextafter(quotient, std::numeric_limits<float>::infinity());
   };
-  const float scale_x = scale_over(width, Game::WIDTH);
-  const float scale_y = scale_over(height, Game::HEIGHT);
+  const float scale_x = scale_over(width, logical_width);
+  const float scale_y = scale_over(height, logical_height);
   if (SDL_RenderSetScale(renderer, scale_x, scale_y) != 0) fail_with_sdl_error("SDL_RenderSetScale");
-  const SDL_Rect whole{0, 0, Game::WIDTH, Game::HEIGHT};
+  const SDL_Rect whole{0, 0, logical_width, logical_height};
   if (SDL_RenderSetViewport(renderer, &whole) != 0) fail_with_sdl_error("SDL_RenderSetViewport");
 }
 

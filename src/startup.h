@@ -28,27 +28,27 @@ void print_working_directory();
 // Assets live beside the executable, wherever the game was started from.
 void move_to_executable_directory();
 
-// The game's window, 600 x 750 times `scale` in the display's points (the
-// desktop's scale where the points are pixels, as on X11 and Windows), with
-// its caption; SDL_WINDOW_ALLOW_HIGHDPI in `flags` for as many pixels as the
-// display has in them (a scaled Wayland output).
+// The game's window, its logical size times `scale` in the display's points
+// (the desktop's scale where the points are pixels, as on X11 and Windows),
+// with its caption; SDL_WINDOW_ALLOW_HIGHDPI in `flags` for as many pixels
+// as the display has in them (a scaled Wayland output).
 WindowPtr open_window(Uint32 flags = 0, double scale = 1);
 
 // An accelerated renderer where there is one, and no vsync: the frame
 // limiter alone sets the game's speed. It draws in logical pixels.
 RendererPtr open_renderer(SDL_Window* window);
 
-// Draws the game's 600 x 750 logical pixels over the whole of the renderer's
-// output, whatever its density, and again after every change of its size
-// (a window moved to a monitor of another scale): the game's art door then
-// takes the picture set for that scale.
+// Draws the game's logical pixels over the whole of the renderer's output,
+// whatever its density, and again after every change of its size (a window
+// moved to a monitor of another scale): the game's art door then takes the
+// picture set for that scale.
 void draw_in_logical_pixels(SDL_Renderer* renderer);
 
-// The game's 600 x 750 logical pixels over the whole of the renderer's
-// output, each way on its own, where the output is 600 : 750 to within a
-// pixel (at 1.75 x, 1050 x 1313): a letterbox of that pixel would show as a
-// line. Any other output (a window a tiling desktop has stretched) is
-// letterboxed, as draw_in_logical_pixels does.
+// The game's logical pixels over the whole of the renderer's output, each
+// way on its own, where the output has their shape to within a pixel (at
+// 1.75 x, 1050 x 1313): a letterbox of that pixel would show as a line. Any
+// other output (a window a tiling desktop has stretched) is letterboxed, as
+// draw_in_logical_pixels does.
 void fill_output_with_logical_pixels(SDL_Renderer* renderer);
 
 // True for the name OpenGL gives a rasterizer that draws on the CPU

@@ -69,8 +69,9 @@ constexpr Uint32 page_format = SDL_PIXELFORMAT_ABGR8888;
 // straight onto the canvas, which is kept at its shown size in device
 // pixels: the GPU scales and blends, and the CPU's work is the same at any
 // density. Without WebGL 2 (Firefox with no display), SDL's software
-// renderer draws 600 x 750 pixels into a picture that a 2D canvas shows,
-// stretched by the browser: a denser frame would cost the CPU its pixels.
+// renderer draws the game's logical pixels, one to a pixel, into a picture
+// that a 2D canvas shows, stretched by the browser: a denser frame would
+// cost the CPU its pixels.
 struct PageScreen {
   WindowPtr window;
   SurfacePtr picture;  // the software renderer's, and only then
@@ -172,7 +173,7 @@ void renew_renderer(PageGame& page) {
 // The picture set for the screen's density, which the page fetched before
 // the game started: the set follows the screen, not the canvas's size in
 // it, so that a resized window fetches nothing. On a 2D canvas, whose frame
-// is 600 x 750 pixels, and on a CPU rasterizer (see PageScreen), the
+// is the game's logical size, and on a CPU rasterizer (see PageScreen), the
 // pictures at 1 x.
 int picture_set_wanted(const PageScreen& screen) {
   if (screen.picture || screen.cpu_rasterizer) return 1;

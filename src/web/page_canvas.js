@@ -11,15 +11,17 @@
 // reset, say) is asked back, and its return noted likewise.
 //
 // Without WebGL 2, through a 2D canvas's putImageData of the game's frame,
-// 600 x 750 pixels, straight from the game's memory; it shows the frame's
-// alpha, which the game makes opaque first. The canvas is desynchronized,
-// so that the browser shows it with less work on the main thread.
+// a pixel to each logical pixel, straight from the game's memory; it shows
+// the frame's alpha, which the game makes opaque first. The canvas is
+// desynchronized, so that the browser shows it with less work on the main
+// thread.
 mergeInto(LibraryManager.library, {
   $pageCanvas: {
     // What the game has to follow, counted: see page_canvas_changes.
     changes: 0,
-    // The canvas's shown size in device pixels.
-    wanted: [600, 750],
+    // The canvas's shown size in device pixels, at first the game's logical
+    // size, which the build writes in (src/web/CMakeLists.txt).
+    wanted: [@MOWLARK_LOGICAL_WIDTH@, @MOWLARK_LOGICAL_HEIGHT@],
     restored: false,
     // Set by page_canvas_open_2d: puts the frame at `pixels` on the canvas.
     put: null,

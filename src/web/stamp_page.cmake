@@ -1,14 +1,14 @@
 # Finishes a page folder once the game is linked into it: places the page, its
 # service worker, manifest, arrow picture and icons beside the game, and
-# writes the build's name into the page and the worker. The name is a digest
-# of every file the worker keeps, so any change to any of them is a new
-# build; beside it, the densities of the picture sets, which the page and
-# the worker name their packages by.
+# writes the game's logical size and the build's name into the page and the
+# worker. The name is a digest of every file the worker keeps, so any change
+# to any of them is a new build; beside it, the densities of the picture
+# sets, which the page and the worker name their packages by.
 #
 # cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DPICTURE_SETS=DIR "-DDENSITIES=1 2" -DICONS=DIR
-#   "-DICON_SIZES=48 192 ..." -DPAGE=DIR -P stamp_page.cmake
+#   "-DICON_SIZES=48 192 ..." -DLOGICAL_WIDTH=600 -DLOGICAL_HEIGHT=750 -DPAGE=DIR -P stamp_page.cmake
 # PICTURE_SETS holds each density's package and loader, mowlark-<density>x.data and .js.
-foreach(variable SOURCE ARROW PICTURE_SETS DENSITIES ICONS ICON_SIZES PAGE)
+foreach(variable SOURCE ARROW PICTURE_SETS DENSITIES ICONS ICON_SIZES LOGICAL_WIDTH LOGICAL_HEIGHT PAGE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "stamp_page.cmake needs -D${variable}=")
   endif()
@@ -50,11 +50,32 @@ foreach(density ${DENSITIES})
   name_package_by_content(${PAGE}/mowlark-${density}x.js ${PAGE}/mowlark-${density}x.data)
 endforeach()
 
+# The page and the worker with the game's logical size written in: the
+# canvas's, and the canvas's width where its height bounds it, in percent of
+# that height (80 for 600 x 750), rounded down to a hundredth so that the
+# canvas never overflows its box.
+math(EXPR hundredths "10000 * ${LOGICAL_WIDTH} / ${LOGICAL_HEIGHT}")
+math(EXPR whole "${hundredths} / 100")
+math(EXPR two_digits "${hundredths} % 100 + 100")
+string(SUBSTRING ${two_digits} 1 2 two_digits)
+string(REGEX REPLACE "\\.?0+$" "" width_percent_of_height "${whole}.${two_digits}")
+foreach(name mowlark.html mowlark-worker.js)
+  file(READ ${SOURCE}/${name} text)
+  string(REPLACE "@MOWLARK_LOGICAL_WIDTH@" ${LOGICAL_WIDTH} text "${text}")
+  string(REPLACE "@MOWLARK_LOGICAL_HEIGHT@" ${LOGICAL_HEIGHT} text "${text}")
+  string(REPLACE "@MOWLARK_WIDTH_PERCENT_OF_HEIGHT@" ${width_percent_of_height} text "${text}")
+  set(sized_${name} "${text}")
+endforeach()
+
 # The files the worker keeps (its list of `files` and the picture sets), the
-# page and worker as written.
+# page and worker as sized.
 set(digests "")
-foreach(file ${SOURCE}/mowlark.html ${SOURCE}/mowlark-worker.js ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm
-    ${PAGE}/mowlark.data ${picture_sets} ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${icons})
+foreach(name mowlark.html mowlark-worker.js)
+  string(SHA256 digest "${sized_${name}}")
+  string(APPEND digests ${digest})
+endforeach()
+foreach(file ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm ${PAGE}/mowlark.data ${picture_sets}
+    ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${icons})
   file(SHA256 ${file} digest)
   string(APPEND digests ${digest})
 endforeach()
@@ -62,8 +83,7 @@ string(SHA256 build "${digests}")
 string(SUBSTRING ${build} 0 16 build)
 
 foreach(name mowlark.html mowlark-worker.js)
-  file(READ ${SOURCE}/${name} text)
-  string(REPLACE "@MOWLARK_BUILD@" ${build} text "${text}")
+  string(REPLACE "@MOWLARK_BUILD@" ${build} text "${sized_${name}}")
   string(REPLACE "@MOWLARK_PICTURE_SETS@" "${densities}" text "${text}")
   file(WRITE ${PAGE}/${name} "${text}")
 endforeach()
