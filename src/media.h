@@ -1,5 +1,5 @@
-// The media layer's error and the owners of its handles: each SDL resource
-// the game makes has one owner, which frees it.
+// The media layer: its start and shutdown, its error, and the owners of its
+// handles: each SDL resource the game makes has one owner, which frees it.
 #pragma once
 
 #include <SDL.h>
@@ -32,3 +32,12 @@ using WindowPtr = std::unique_ptr<SDL_Window, Freeing<SDL_DestroyWindow>>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, Freeing<SDL_DestroyRenderer>>;
 using FilePtr = std::unique_ptr<SDL_RWops, Freeing<SDL_RWclose>>;
 using FontPtr = std::unique_ptr<TTF_Font, Freeing<TTF_CloseFont>>;
+
+// Starts the media layer and shuts it down again, whatever way the game ends.
+class MediaLayer {
+ public:
+  MediaLayer();
+  ~MediaLayer();
+  MediaLayer(const MediaLayer&) = delete;
+  MediaLayer& operator=(const MediaLayer&) = delete;
+};
