@@ -19,6 +19,15 @@ class GameError : public std::runtime_error {
 // Throws a GameError for `what` with SDL's current error appended.
 [[noreturn]] void fail_with_sdl_error(const std::string& what);
 
+// Starts the media layer and shuts it down again, whatever way the game ends.
+class MediaLayer {
+ public:
+  MediaLayer();
+  ~MediaLayer();
+  MediaLayer(const MediaLayer&) = delete;
+  MediaLayer& operator=(const MediaLayer&) = delete;
+};
+
 template <auto free_handle>
 struct Freeing {
   template <typename Handle>
@@ -32,12 +41,3 @@ using WindowPtr = std::unique_ptr<SDL_Window, Freeing<SDL_DestroyWindow>>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, Freeing<SDL_DestroyRenderer>>;
 using FilePtr = std::unique_ptr<SDL_RWops, Freeing<SDL_RWclose>>;
 using FontPtr = std::unique_ptr<TTF_Font, Freeing<TTF_CloseFont>>;
-
-// Starts the media layer and shuts it down again, whatever way the game ends.
-class MediaLayer {
- public:
-  MediaLayer();
-  ~MediaLayer();
-  MediaLayer(const MediaLayer&) = delete;
-  MediaLayer& operator=(const MediaLayer&) = delete;
-};
