@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "thread_cpu.h"
+
 namespace bench {
 
 Spread spread_of(std::vector<double> values) {

@@ -36,9 +36,6 @@ struct Spread {
 
 Spread spread_of(std::vector<double> values);
 
-// CPU time the calling thread has used, in ms, as its system counts it.
-double thread_cpu_ms();
-
 // The rule's period at `fps`, in whole ms, as the limiter keeps it.
 double rule_ms(std::int64_t fps);
 

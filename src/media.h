@@ -1,5 +1,5 @@
-// The media layer's error and the owners of its handles: each SDL resource
-// the game makes has one owner, which frees it.
+// The media layer: its start and shutdown, its error, and the owners of its
+// handles: each SDL resource the game makes has one owner, which frees it.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +18,15 @@ class GameError : public std::runtime_error {
 
 // Throws a GameError for `what` with SDL's current error appended.
 [[noreturn]] void fail_with_sdl_error(const std::string& what);
+
+// Starts the media layer and shuts it down again, whatever way the game ends.
+class MediaLayer {
+ public:
+  MediaLayer();
+  ~MediaLayer();
+  MediaLayer(const MediaLayer&) = delete;
+  MediaLayer& operator=(const MediaLayer&) = delete;
+};
 
 template <auto free_handle>
 struct Freeing {

@@ -2,7 +2,7 @@
 // opened: GDK_SCALE over Xft.dpi, and 1 where they say nothing usable.
 #include <gtest/gtest.h>
 
-#include "desktop_scale.h"
+#include "scale_settings.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 
+#include "desktop_renderer.h"
 #include "desktop_scale.h"
 #include "desktop_screen.h"
 #include "startup.h"

@@ -1,8 +1,6 @@
 #include <windows.h>
 
-#include "pacing.h"
-
-namespace bench {
+#include "thread_cpu.h"
 
 namespace {
 
@@ -24,5 +22,3 @@ double thread_cpu_ms() {
   if (GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user) == 0) return 0;
   return ms_of(kernel) + ms_of(user);
 }
-
-}  // namespace bench

@@ -1,4 +1,4 @@
-#include "desktop_scale.h"
+#include "scale_settings.h"
 
 #include <algorithm>
 #include <charconv>

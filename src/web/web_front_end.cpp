@@ -271,9 +271,7 @@ EM_BOOL on_visibility_change(int /*event_type*/, const EmscriptenVisibilityChang
 
 int play_in_browser(const std::function<void(Game&)>& started) {
   try {
-    print_working_directory();
-    move_to_executable_directory();
-    print_working_directory();
+    enter_executable_directory();
     page_game = std::make_unique<PageGame>();
     if (started) started(page_game->game);
   } catch (const std::exception& error) {

@@ -12,6 +12,7 @@
 
 #include "desktop_scale.h"
 #include "media.h"
+#include "scale_settings.h"
 
 namespace {
 

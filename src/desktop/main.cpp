@@ -17,9 +17,7 @@
 namespace {
 
 int play() {
-  print_working_directory();
-  move_to_executable_directory();
-  print_working_directory();
+  enter_executable_directory();
 
   const auto requested = requested_video_drivers();
   choose_video_drivers(requested);

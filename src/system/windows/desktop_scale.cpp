@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "desktop_scale.h"
+#include "scale_settings.h"
 
 double desktop_scale() {
   // The game's window opens centred on the first display.

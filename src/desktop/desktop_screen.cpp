@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "desktop_renderer.h"
 #include "game.h"
-#include "startup.h"
 #include "windowing_choice.h"
 
 DesktopScreen::DesktopScreen(SDL_Window* window) {
