@@ -10,16 +10,12 @@
 
 const build = "@MOWLARK_BUILD@";
 const cacheName = "mowlark-" + build;
-// The page's files, those whose digest names the build (stamp_page.cmake):
-// those every screen needs, and the picture sets, one for each density
-// (written in by the build), a package and its loader each, of which a
-// screen fetches the one for its density. A set is kept once the page has
-// fetched it, and a new build keeps the sets the old one had.
-const files = [
-  "mowlark.html", "mowlark.js", "mowlark.wasm", "mowlark.data",
-  "mowlark.webmanifest", "arrow.svg", "icons/48.png", "icons/192.png",
-  "icons/512.png",
-];
+// The page's files, those whose digest names the build (written in by the
+// build, stamp_page.cmake): those every screen needs, and the picture sets,
+// one for each density (written in too), a package and its loader each, of
+// which a screen fetches the one for its density. A set is kept once the
+// page has fetched it, and a new build keeps the sets the old one had.
+const files = [@MOWLARK_PAGE_FILES@];
 const pictureSets = "@MOWLARK_PICTURE_SETS@".split(" ").map((density) => [`mowlark-${density}x.data`, `mowlark-${density}x.js`]);
 const address = (name) => new URL(name, self.location).href;
 const addresses = new Set([...files, ...pictureSets.flat()].map(address));

@@ -1,20 +1,26 @@
 # Finishes a page folder once the game is linked into it: places the page, its
-# service worker, manifest, arrow picture and icons beside the game, and
-# writes the game's logical size and the build's name into the page and the
-# worker. The name is a digest of every file the worker keeps, so any change
-# to any of them is a new build; beside it, the densities of the picture
-# sets, which the page and the worker name their packages by.
+# scripts, service worker, manifest, arrow picture and icons beside the game,
+# and writes the game's logical size, the list of the page's files and the
+# build's name into the page and the worker. The name is a digest of every
+# file the worker keeps, so any change to any of them is a new build; beside
+# it, the densities of the picture sets, which the page and the worker name
+# their packages by.
 #
-# cmake -DSOURCE=src/web -DARROW=arrows-0.svg -DPICTURE_SETS=DIR "-DDENSITIES=1 2" -DICONS=DIR
-#   "-DICON_SIZES=48 192 ..." -DLOGICAL_WIDTH=600 -DLOGICAL_HEIGHT=750 -DPAGE=DIR -P stamp_page.cmake
-# PICTURE_SETS holds each density's package and loader, mowlark-<density>x.data and .js.
-foreach(variable SOURCE ARROW PICTURE_SETS DENSITIES ICONS ICON_SIZES LOGICAL_WIDTH LOGICAL_HEIGHT PAGE)
+# cmake -DSOURCE=src/web "-DSCRIPTS=page_touch.js ..." -DARROW=arrows-0.svg -DPICTURE_SETS=DIR
+#   "-DDENSITIES=1 2" -DICONS=DIR "-DICON_SIZES=48 192 ..." -DLOGICAL_WIDTH=600 -DLOGICAL_HEIGHT=750
+#   -DPAGE=DIR -P stamp_page.cmake
+# SCRIPTS are the page's own modules, in SOURCE. PICTURE_SETS holds each
+# density's package and loader, mowlark-<density>x.data and .js.
+foreach(variable SOURCE SCRIPTS ARROW PICTURE_SETS DENSITIES ICONS ICON_SIZES LOGICAL_WIDTH LOGICAL_HEIGHT PAGE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "stamp_page.cmake needs -D${variable}=")
   endif()
 endforeach()
 
-file(COPY_FILE ${SOURCE}/mowlark.webmanifest ${PAGE}/mowlark.webmanifest ONLY_IF_DIFFERENT)
+separate_arguments(SCRIPTS)
+foreach(name mowlark.webmanifest ${SCRIPTS})
+  file(COPY_FILE ${SOURCE}/${name} ${PAGE}/${name} ONLY_IF_DIFFERENT)
+endforeach()
 file(COPY_FILE ${ARROW} ${PAGE}/arrow.svg ONLY_IF_DIFFERENT)
 separate_arguments(DENSITIES)
 string(JOIN " " densities ${DENSITIES})
@@ -30,8 +36,16 @@ separate_arguments(ICON_SIZES)
 set(icons "")
 foreach(size ${ICON_SIZES})
   file(COPY_FILE ${ICONS}/${size}.png ${PAGE}/icons/${size}.png ONLY_IF_DIFFERENT)
-  list(APPEND icons ${PAGE}/icons/${size}.png)
+  list(APPEND icons icons/${size}.png)
 endforeach()
+
+# The page's files, which every screen needs and the worker keeps, by their
+# names on the page: the one list of them, which the worker is given and the
+# build's name digests. The picture sets are apart: a screen fetches its own.
+set(page_files mowlark.html mowlark.js mowlark.wasm mowlark.data mowlark.webmanifest arrow.svg ${SCRIPTS} ${icons})
+list(TRANSFORM page_files PREPEND "\"" OUTPUT_VARIABLE quoted_page_files)
+list(TRANSFORM quoted_page_files APPEND "\"")
+string(JOIN ", " page_files_for_script ${quoted_page_files})
 
 # emscripten's packer names each package with a random identifier, which
 # only its cache in the browser (not used here) reads: the package's digest
@@ -64,18 +78,22 @@ foreach(name mowlark.html mowlark-worker.js)
   string(REPLACE "@MOWLARK_LOGICAL_WIDTH@" ${LOGICAL_WIDTH} text "${text}")
   string(REPLACE "@MOWLARK_LOGICAL_HEIGHT@" ${LOGICAL_HEIGHT} text "${text}")
   string(REPLACE "@MOWLARK_WIDTH_PERCENT_OF_HEIGHT@" ${width_percent_of_height} text "${text}")
+  string(REPLACE "@MOWLARK_PAGE_FILES@" "${page_files_for_script}" text "${text}")
   set(sized_${name} "${text}")
 endforeach()
 
-# The files the worker keeps (its list of `files` and the picture sets), the
-# page and worker as sized.
-set(digests "")
-foreach(name mowlark.html mowlark-worker.js)
-  string(SHA256 digest "${sized_${name}}")
+# The files the worker keeps (the page's and the picture sets) and the worker
+# itself, the page and the worker as sized.
+string(SHA256 digests "${sized_mowlark-worker.js}")
+foreach(name ${page_files})
+  if(name STREQUAL "mowlark.html")
+    string(SHA256 digest "${sized_${name}}")
+  else()
+    file(SHA256 ${PAGE}/${name} digest)
+  endif()
   string(APPEND digests ${digest})
 endforeach()
-foreach(file ${PAGE}/mowlark.js ${PAGE}/mowlark.wasm ${PAGE}/mowlark.data ${picture_sets}
-    ${PAGE}/mowlark.webmanifest ${PAGE}/arrow.svg ${icons})
+foreach(file ${picture_sets})
   file(SHA256 ${file} digest)
   string(APPEND digests ${digest})
 endforeach()
