@@ -8,10 +8,10 @@
 #
 # cmake -DSOURCE=src/web "-DSCRIPTS=page_touch.js ..." -DARROW=arrows-0.svg -DPICTURE_SETS=DIR
 #   "-DDENSITIES=1 2" -DICONS=DIR "-DICON_SIZES=48 192 ..." -DLOGICAL_WIDTH=600 -DLOGICAL_HEIGHT=750
-#   -DPAGE=DIR -P stamp_page.cmake
+#   -DABOUT=cmake/about.cmake -DPAGE=DIR -P stamp_page.cmake
 # SCRIPTS are the page's own modules, in SOURCE. PICTURE_SETS holds each
 # density's package and loader, mowlark-<density>x.data and .js.
-foreach(variable SOURCE SCRIPTS ARROW PICTURE_SETS DENSITIES ICONS ICON_SIZES LOGICAL_WIDTH LOGICAL_HEIGHT PAGE)
+foreach(variable SOURCE SCRIPTS ARROW PICTURE_SETS DENSITIES ICONS ICON_SIZES LOGICAL_WIDTH LOGICAL_HEIGHT ABOUT PAGE)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "stamp_page.cmake needs -D${variable}=")
   endif()
@@ -73,8 +73,26 @@ math(EXPR whole "${hundredths} / 100")
 math(EXPR two_digits "${hundredths} % 100 + 100")
 string(SUBSTRING ${two_digits} 1 2 two_digits)
 string(REGEX REPLACE "\\.?0+$" "" width_percent_of_height "${whole}.${two_digits}")
+# The game's keys as the page shows them: each key on a key cap, the cursor
+# keys as arrows.
+include(${ABOUT})
+set(keys_html "")
+function(add_key_to_page keys does)
+  string(REPLACE ", " ";" caps "${keys}")
+  list(TRANSFORM caps REPLACE "^Left$" "←")
+  list(TRANSFORM caps REPLACE "^Right$" "→")
+  list(TRANSFORM caps PREPEND "<kbd>")
+  list(TRANSFORM caps APPEND "</kbd>")
+  string(JOIN " " caps ${caps})
+  list(APPEND keys_html "${caps} ${does}.")
+  set(keys_html "${keys_html}" PARENT_SCOPE)
+endfunction()
+mowlark_for_each_key(add_key_to_page)
+string(JOIN " " keys_html ${keys_html})
+
 foreach(name mowlark.html mowlark-worker.js)
   file(READ ${SOURCE}/${name} text)
+  string(REPLACE "@MOWLARK_KEYS_HTML@" "${keys_html}" text "${text}")
   string(REPLACE "@MOWLARK_LOGICAL_WIDTH@" ${LOGICAL_WIDTH} text "${text}")
   string(REPLACE "@MOWLARK_LOGICAL_HEIGHT@" ${LOGICAL_HEIGHT} text "${text}")
   string(REPLACE "@MOWLARK_WIDTH_PERCENT_OF_HEIGHT@" ${width_percent_of_height} text "${text}")
