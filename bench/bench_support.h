@@ -1,19 +1,15 @@
 // What the benchmarks share: a clock that never waits, a random source that
-// always answers the same, the scenes they measure and a reading of the
-// process's resident memory.
+// always answers the same, and the scenes they measure.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "game.h"
 #include "replay.h"
@@ -26,15 +22,6 @@ class HighRandom final : public Random {
  public:
   int between(int /*low*/, int high) override { return high; }
 };
-
-// Resident memory of this process in bytes, from /proc/self/statm.
-inline long resident_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0;
-  long resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
 
 // A game on the benchmark's renderer with its own clock and random source.
 struct BenchGame {

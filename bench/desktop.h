@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "bot.h"
-#include "harness.h"
+#include "image.h"
+#include "waiting.h"
+#include "wayland_desktops.h"
+#include "x_client.h"
+#include "xvfb_server.h"
 
 namespace bench {
 

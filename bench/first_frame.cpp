@@ -19,7 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
+#include "game_process.h"
+#include "pixel_statistics.h"
+#include "waiting.h"
+#include "x_client.h"
+#include "xvfb_server.h"
 
 namespace {
 

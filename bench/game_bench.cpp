@@ -45,6 +45,7 @@
 #include "bench_support.h"
 #include "pacing.h"
 #include "replay.h"
+#include "resident_memory.h"
 #include "shared_memory_screen.h"
 
 namespace {
@@ -337,24 +338,30 @@ void pacing(benchmark::State& state, Pacer pacer, Load load) {
 
 // ---- 7. memory over many busy frames ----
 
+// Read as the soak test reads it (resident_memory.h): the allocator hands
+// back the free pages it keeps first, so that what grows is what the game
+// holds.
 void memory(benchmark::State& state) {
   const int frames = frames_for(100'000, 200);
   std::vector<double> samples;
   for (auto _ : state) {
     bench::BenchGame setup(screen);
     bench::BusyScene scene(setup.game, 1);
-    const long start = bench::resident_bytes();
+    const long start = resident_memory().bytes;
     long settled = start;  // after the first thousand frames
     for (int i = 1; i <= frames; ++i) {
       scene.frame();
       shown();
+      // The clock's record of waits would grow with every frame and count
+      // against the game's memory.
+      setup.clock.sleeps.clear();
       if (i % 1000 == 0) {
-        const long now = bench::resident_bytes();
+        const long now = resident_memory().bytes;
         samples.push_back(static_cast<double>(now - start) / 1024.0);
         if (i == 1000) settled = now;
       }
     }
-    const long end = bench::resident_bytes();
+    const long end = resident_memory().bytes;
     state.counters["frames"] = frames;
     state.counters["rss_start_MiB"] = static_cast<double>(start) / (1 << 20);
     state.counters["rss_end_MiB"] = static_cast<double>(end) / (1 << 20);
@@ -362,6 +369,9 @@ void memory(benchmark::State& state) {
     state.counters["rss_growth_after_1000_KiB"] = static_cast<double>(end - settled) / 1024.0;
   }
   write_column("memory.txt", samples);
+  if (const ResidentMemory reading = resident_memory(); !reading.unreadable_because.empty()) {
+    state.SkipWithError(reading.unreadable_because.c_str());
+  }
 }
 
 // ---- the summary: every figure as ms and as a ratio to the floor ----

@@ -30,7 +30,10 @@
 #include <vector>
 
 #include "desktop.h"
-#include "harness.h"
+#include "game_process.h"
+#include "waiting.h"
+#include "wayland_desktops.h"
+#include "x_client.h"
 
 namespace {
 

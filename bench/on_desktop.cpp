@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "desktop.h"
-#include "harness.h"
+#include "process.h"
+#include "wayland_desktops.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "direction.h"
+#include "pixel_statistics.h"
+#include "waiting.h"
 
 namespace e2e {
 

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "game_process.h"
+#include "image.h"
+#include "x_client.h"
 
 namespace e2e {
 

@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "bot.h"
-#include "harness.h"
+#include "game_process.h"
+#include "image.h"
+#include "pixel_statistics.h"
+#include "wayland_desktops.h"
+#include "x_client.h"
 #include "xvfb_fixture.h"
 
 namespace e2e {

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "harness.h"
+#include "game_process.h"
+#include "image.h"
+#include "process.h"
 #include "xvfb_fixture.h"
 
 namespace e2e {

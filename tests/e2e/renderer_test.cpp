@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "game_process.h"
+#include "wayland_desktops.h"
 #include "xvfb_fixture.h"
 
 namespace e2e {

@@ -24,7 +24,12 @@
 #include <vector>
 
 #include "bot.h"
-#include "harness.h"
+#include "game_process.h"
+#include "image.h"
+#include "pixel_statistics.h"
+#include "waiting.h"
+#include "x_client.h"
+#include "xvfb_server.h"
 
 namespace {
 

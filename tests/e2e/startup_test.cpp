@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "asset_faults.h"
-#include "harness.h"
+#include "game_process.h"
+#include "process.h"
+#include "waiting.h"
 #include "xvfb_fixture.h"
 
 namespace e2e {

@@ -2,7 +2,8 @@
 // and closing it.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "game_process.h"
+#include "x_client.h"
 #include "xvfb_fixture.h"
 
 namespace e2e {

@@ -11,7 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "harness.h"
+#include "game_process.h"
+#include "image.h"
+#include "pixel_statistics.h"
+#include "process.h"
+#include "waiting.h"
+#include "x_client.h"
+#include "xvfb_server.h"
 
 namespace e2e {
 

@@ -15,9 +15,9 @@
 // picture of the page at each size in the shots folder.
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import { createRequire } from "node:module";
 import path from "node:path";
 import { test } from "node:test";
-import zlib from "node:zlib";
 
 import { serve } from "../../scripts/serve-page.mjs";
 import { DESKTOP, ENGINES, EngineCrashed, EngineStalled, pageRecorder, startEngine, startXvfb } from "./engines.mjs";
@@ -31,6 +31,7 @@ for (const name of ["engine", "browser", "page", "seam", "modules", "shots"]) {
     process.exit(2);
   }
 }
+const { PNG } = createRequire(path.resolve(options.modules, "pngjs", "package.json"))("pngjs");
 
 // The game's rule figures (and the frame limiter's below), written apart from its code as the tests' own oracle.
 const WIDTH = 600;
@@ -42,64 +43,15 @@ const FIRST_FRAME_TIMEOUT = 30_000;
 
 // ---- reading a screenshot ----
 
-// Decodes the 8-bit RGB or RGBA, non-interlaced PNG that the browsers write.
+// Decodes a browser's picture of the page with pngjs, which reads any PNG
+// as RGBA.
 function decodePng(buffer) {
-  let at = 8;
-  let width = 0;
-  let height = 0;
-  let channels = 0;
-  const data = [];
-  while (at < buffer.length) {
-    const length = buffer.readUInt32BE(at);
-    const type = buffer.toString("latin1", at + 4, at + 8);
-    const body = buffer.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0) throw new Error("unexpected PNG depth or interlace");
-      channels = { 2: 3, 6: 4 }[body[9]];
-      if (!channels) throw new Error(`unexpected PNG colour type ${body[9]}`);
-    } else if (type === "IDAT") {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  // Unfiltered in place, row by row, each filter in a loop of its own: a
-  // picture of a page at 3 x is some ten million pixels.
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  for (let y = 0; y < height; ++y) {
-    const row = y * (stride + 1) + 1;
-    const above = row - (stride + 1); // not read for the first row
-    const filter = raw[row - 1];
-    const up = (i) => (y > 0 ? raw[above + i] : 0);
-    if (filter === 1) {
-      for (let i = channels; i < stride; ++i) raw[row + i] = (raw[row + i] + raw[row + i - channels]) & 0xff;
-    } else if (filter === 2) {
-      if (y > 0) for (let i = 0; i < stride; ++i) raw[row + i] = (raw[row + i] + raw[above + i]) & 0xff;
-    } else if (filter === 3) {
-      for (let i = 0; i < stride; ++i) {
-        const left = i >= channels ? raw[row + i - channels] : 0;
-        raw[row + i] = (raw[row + i] + ((left + up(i)) >> 1)) & 0xff;
-      }
-    } else if (filter === 4) {
-      for (let i = 0; i < stride; ++i) {
-        const left = i >= channels ? raw[row + i - channels] : 0;
-        const over = up(i);
-        const overLeft = i >= channels ? up(i - channels) : 0;
-        const p = left + over - overLeft;
-        const pa = Math.abs(p - left);
-        const pb = Math.abs(p - over);
-        const pc = Math.abs(p - overLeft);
-        raw[row + i] = (raw[row + i] + (pa <= pb && pa <= pc ? left : pb <= pc ? over : overLeft)) & 0xff;
-      }
-    }
-  }
+  const { width, height, data } = PNG.sync.read(buffer);
   return {
     width, height,
     pixel: (x, y) => {
-      const at = y * (stride + 1) + 1 + x * channels;
-      return [raw[at], raw[at + 1], raw[at + 2]];
+      const at = (y * width + x) * 4;
+      return [data[at], data[at + 1], data[at + 2]];
     },
   };
 }
