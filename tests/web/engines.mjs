@@ -239,15 +239,23 @@ async function startFirefox({ modules, executable }) {
     const kind = `${coarse} ${scale}`;
     if (browser && browserKind === kind) return browser;
     await browser?.close();
-    browser = await puppeteer.launch({
-      browser: "firefox",
-      executablePath: executable,
-      headless: !withDisplay,
-      extraPrefsFirefox: {
-        ...(coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {}),
-        ...(scale !== 1 ? { "layout.css.devPixelsPerPx": String(scale) } : {}),
-      },
-    });
+    // Nothing is left to stop of a browser closed, should the next not start.
+    browser = null;
+    try {
+      browser = await puppeteer.launch({
+        browser: "firefox",
+        executablePath: executable,
+        headless: !withDisplay,
+        extraPrefsFirefox: {
+          ...(coarse ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {}),
+          ...(scale !== 1 ? { "layout.css.devPixelsPerPx": String(scale) } : {}),
+        },
+      });
+    } catch (error) {
+      // A browser that dies as it starts (seen on a loaded machine) is a
+      // crashed engine: the case runs again on a new one.
+      throw new EngineCrashed(`Firefox did not start: ${error.message}`);
+    }
     browserKind = kind;
     for (const stream of [browser.process()?.stdout, browser.process()?.stderr]) stream?.on("data", output.add);
     return browser;
@@ -307,7 +315,7 @@ async function startFirefox({ modules, executable }) {
       tab.close = () => context.close();
       return tab;
     },
-    stop: () => browser.close(),
+    stop: async () => browser?.close(),
     kill: () => browser?.process()?.kill("SIGKILL"),
     log: () => output.text(),
   };
