@@ -76,19 +76,16 @@ string(REGEX REPLACE "\\.?0+$" "" width_percent_of_height "${whole}.${two_digits
 # The game's keys as the page shows them: each key on a key cap, the cursor
 # keys as arrows.
 include(${ABOUT})
-set(keys_html "")
-function(add_key_to_page keys does)
+function(key_on_page row keys does)
   string(REPLACE ", " ";" caps "${keys}")
   list(TRANSFORM caps REPLACE "^Left$" "←")
   list(TRANSFORM caps REPLACE "^Right$" "→")
   list(TRANSFORM caps PREPEND "<kbd>")
   list(TRANSFORM caps APPEND "</kbd>")
   string(JOIN " " caps ${caps})
-  list(APPEND keys_html "${caps} ${does}.")
-  set(keys_html "${keys_html}" PARENT_SCOPE)
+  set(${row} "${caps} ${does}." PARENT_SCOPE)
 endfunction()
-mowlark_for_each_key(add_key_to_page)
-string(JOIN " " keys_html ${keys_html})
+mowlark_keys_written(keys_html key_on_page " ")
 
 foreach(name mowlark.html mowlark-worker.js)
   file(READ ${SOURCE}/${name} text)
