@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,15 @@ using testing::HasSubstr;
 const fs::path windows_zip = MOWLARK_WINDOWS_ZIP;
 const std::string package_folder = fs::path(windows_zip).stem().string();
 
-// Wine quiet (no hints on stderr, no offer to fetch Mono or Gecko), in the
-// build's own prefix, and SDL on its software renderer: its default, Direct3D,
-// reaches Mesa through Wine's GL and burns cores for nothing here. A UTF-8
-// locale, as a desktop session has, lets Wine read the folder's name.
+// Wine as the build runs it (quiet, cmake/wine.cmake), in the build's own
+// prefix, and SDL on its software renderer: its default, Direct3D, reaches
+// Mesa through Wine's GL and burns cores for nothing here. A UTF-8 locale,
+// as a desktop session has, lets Wine read the folder's name.
 std::vector<std::string> wine_environment(const fs::path& prefix = MOWLARK_WINE_PREFIX) {
-  return {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree=d;mshtml=d",
-          "SDL_RENDER_DRIVER=software", "LANG=C.UTF-8"};
+  std::vector<std::string> environment{"WINEPREFIX=" + prefix.string(), "SDL_RENDER_DRIVER=software", "LANG=C.UTF-8"};
+  std::istringstream quiet(MOWLARK_WINE_QUIET);
+  for (std::string setting; quiet >> setting;) environment.push_back(setting);
+  return environment;
 }
 
 // Ends the prefix's Wine server, and waits until it has gone: Wine finds a
