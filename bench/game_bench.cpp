@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -340,7 +341,9 @@ void pacing(benchmark::State& state, Pacer pacer, Load load) {
 
 // Read as the soak test reads it (resident_memory.h): the allocator hands
 // back the free pages it keeps first, so that what grows is what the game
-// holds.
+// holds. Its budget: a growth of at most a MiB either way over the run.
+constexpr double memory_budget_kib = 1024;
+
 void memory(benchmark::State& state) {
   const int frames = frames_for(100'000, 200);
   std::vector<double> samples;
@@ -367,11 +370,56 @@ void memory(benchmark::State& state) {
     state.counters["rss_end_MiB"] = static_cast<double>(end) / (1 << 20);
     state.counters["rss_growth_KiB"] = static_cast<double>(end - start) / 1024.0;
     state.counters["rss_growth_after_1000_KiB"] = static_cast<double>(end - settled) / 1024.0;
+    state.counters["budget_KiB"] = memory_budget_kib;
   }
   write_column("memory.txt", samples);
   if (const ResidentMemory reading = resident_memory(); !reading.unreadable_because.empty()) {
     state.SkipWithError(reading.unreadable_because.c_str());
   }
+}
+
+// ---- the scenes, each named once, with its budget where it has one ----
+
+// A frame's budget against the floor's frame of the same run: at most
+// `times_floor` times the floor, and `plus_ms` more.
+struct Budget {
+  double times_floor = 1;
+  double plus_ms = 0;
+  [[nodiscard]] double target_ms(double floor_ms) const { return times_floor * floor_ms + plus_ms; }
+};
+
+// Every scene, in the order the summary and the plot give them (the floor
+// first: the others are weighed against it). The reward frame times its
+// own frame alone, over a fixed number of frames.
+struct Scene {
+  const char* name;
+  void (*function)(benchmark::State&);
+  std::optional<Budget> budget = std::nullopt;
+  bool timed_by_hand = false;
+};
+const std::array scenes{
+    Scene{"floor", floor_frame},
+    Scene{"start_up_scene", start_up_scene, Budget{.times_floor = 1.2}},
+    Scene{"busy_scene", busy_scene, Budget{.times_floor = 1.5}},
+    Scene{"replayed_game", replayed_game},
+    Scene{"reward_frame", reward_frame, Budget{.plus_ms = 1}, true},
+    Scene{"text/show_score", show_score},
+    Scene{"text/game_over", game_over},
+    Scene{"parts/tilted_mower", tilted_mower},
+    Scene{"parts/quarter_turned_arrow", quarter_turned_arrow},
+    Scene{"parts/load_arrow_frames", load_arrow_frames},
+    Scene{"parts/first_frame", first_frame},
+};
+
+// A scene's place in the table (past its end: not a scene).
+std::size_t place_of(const std::string& name) {
+  return static_cast<std::size_t>(
+      std::ranges::find_if(scenes, [&](const Scene& each) { return name == each.name; }) - scenes.begin());
+}
+
+std::optional<Budget> budget_of(const std::string& name) {
+  const std::size_t place = place_of(name);
+  return place < scenes.size() ? scenes.at(place).budget : std::nullopt;
 }
 
 // ---- the summary: every figure as ms and as a ratio to the floor ----
@@ -429,11 +477,16 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
     const double floor_shortest = floor != figures_.end() ? floor->second.shortest_ms : 0;
     const auto ratio = [](double ms, double base) { return base > 0 ? ms / base : 0; };
     file << "# renderer " << renderer << ", " << std::thread::hardware_concurrency() << " cores\n";
-    file << "# name\tmedian_ms\tratio_to_floor\tshortest_ms\tratio_to_shortest_floor\n";
-    for (const auto& name : order_) {
+    file << "# name\tmedian_ms\tratio_to_floor\tshortest_ms\tratio_to_shortest_floor\ttarget_ms\n";
+    // The scenes in the table's order, whatever order they ran in; then the rest.
+    std::vector<std::string> order = order_;
+    std::ranges::stable_sort(order, {}, place_of);
+    for (const auto& name : order) {
       const Figure& figure = figures_.at(name);
+      const auto budget = budget_of(name);
       file << name << '\t' << figure.ms << '\t' << ratio(figure.ms, floor_ms) << '\t' << figure.shortest_ms << '\t'
-           << ratio(figure.shortest_ms, floor_shortest) << '\n';
+           << ratio(figure.shortest_ms, floor_shortest) << '\t'
+           << (budget ? std::to_string(budget->target_ms(floor_ms)) : std::string("-")) << '\n';
       for (const auto& [key, value] : figure.counters) file << name << ':' << key << '\t' << value << "\t-\n";
     }
   }
@@ -461,29 +514,16 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
 
 void register_benchmarks() {
   const auto shortest = [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); };
-  const auto scene = [&](const char* name, void (*function)(benchmark::State&)) {
-    auto* registered = benchmark::RegisterBenchmark(name, function)
-                           ->Unit(benchmark::kMicrosecond)
-                           ->UseRealTime()
-                           ->ComputeStatistics("min", shortest);
-    if (options.smoke) registered->Iterations(1);
-    return registered;
-  };
-  scene("floor", floor_frame);
-  scene("start_up_scene", start_up_scene);
-  scene("busy_scene", busy_scene);
-  scene("replayed_game", replayed_game);
-  benchmark::RegisterBenchmark("reward_frame", reward_frame)
-      ->Unit(benchmark::kMicrosecond)
-      ->UseManualTime()
-      ->ComputeStatistics("min", shortest)
-      ->Iterations(options.smoke ? 1 : 300);
-  scene("text/show_score", show_score);
-  scene("text/game_over", game_over);
-  scene("parts/tilted_mower", tilted_mower);
-  scene("parts/quarter_turned_arrow", quarter_turned_arrow);
-  scene("parts/load_arrow_frames", load_arrow_frames);
-  scene("parts/first_frame", first_frame);
+  for (const Scene& scene : scenes) {
+    auto* registered =
+        benchmark::RegisterBenchmark(scene.name, scene.function)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", shortest);
+    if (scene.timed_by_hand) {
+      registered->UseManualTime()->Iterations(options.smoke ? 1 : 300);
+    } else {
+      registered->UseRealTime();
+      if (options.smoke) registered->Iterations(1);
+    }
+  }
   if (options.only_scenes) return;
   for (const Load load : {Load::idle, Load::busy}) {
     for (const Pacer pacer : {Pacer::spinning, Pacer::sleeping}) {
