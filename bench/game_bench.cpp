@@ -515,8 +515,9 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
 void register_benchmarks() {
   const auto shortest = [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); };
   for (const Scene& scene : scenes) {
-    auto* registered =
-        benchmark::RegisterBenchmark(scene.name, scene.function)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", shortest);
+    auto* registered = benchmark::RegisterBenchmark(scene.name, scene.function)
+                           ->Unit(benchmark::kMicrosecond)
+                           ->ComputeStatistics("min", shortest);
     if (scene.timed_by_hand) {
       registered->UseManualTime()->Iterations(options.smoke ? 1 : 300);
     } else {
