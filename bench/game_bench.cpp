@@ -479,8 +479,13 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
     file << "# renderer " << renderer << ", " << std::thread::hardware_concurrency() << " cores\n";
     file << "# name\tmedian_ms\tratio_to_floor\tshortest_ms\tratio_to_shortest_floor\ttarget_ms\n";
     // The scenes in the table's order, whatever order they ran in; then the rest.
-    std::vector<std::string> order = order_;
-    std::ranges::stable_sort(order, {}, place_of);
+    std::vector<std::string> order;
+    for (const Scene& scene : scenes) {
+      if (std::ranges::find(order_, scene.name) != order_.end()) order.emplace_back(scene.name);
+    }
+    for (const auto& name : order_) {
+      if (place_of(name) == scenes.size()) order.push_back(name);
+    }
     for (const auto& name : order) {
       const Figure& figure = figures_.at(name);
       const auto budget = budget_of(name);
