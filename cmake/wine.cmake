@@ -6,10 +6,24 @@
 set(MOWLARK_WINE_QUIET WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=d)
 
 # mowlark_add_wine_prefix(FIXTURE PREFIX [PROPERTY VALUE]...): the test
-# FIXTURE, which makes the prefix PREFIX and waits until it is quiet.
+# FIXTURE, which makes the prefix PREFIX and waits until it is quiet. On a
+# loaded machine Wine has once failed to make a fresh prefix at its very
+# start ("could not load kernel32.dll"), before any program of ours ran: a
+# prefix that fails is made once more from nothing, and a second failure
+# fails the fixture.
 function(mowlark_add_wine_prefix fixture prefix)
   add_test(NAME ${fixture} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY WINEPREFIX=${prefix} ${MOWLARK_WINE_QUIET}
-    sh -c "wineboot --init && wineserver --wait")
+    sh -c [=[
+make_prefix() {
+  wineboot --init && wineserver --wait
+}
+make_prefix || {
+  echo "Wine could not make the prefix: once more, from nothing"
+  wineserver --kill || true
+  wineserver --wait || true
+  rm -rf "$WINEPREFIX" && make_prefix
+}
+]=])
   set_tests_properties(${fixture} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 120 ${ARGN})
 endfunction()
 
